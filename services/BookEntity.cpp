@@ -1,0 +1,66 @@
+#include "BookEntity.h"
+
+#include "Globals.h"
+
+#include <QGuiApplication>
+#include <QThread>
+
+namespace {
+
+// The picture every book shows until its cover arrives. Pixmaps exist only with a GUI
+// application and on its thread; elsewhere the default cover stays null.
+QPixmap defaultCover()
+{
+    if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+        return QPixmap();
+    static const QPixmap *cover = new QPixmap(
+        QPixmap(QStringLiteral(":/main/image/logo_96x.png")).scaled(90, 90, Qt::IgnoreAspectRatio));
+    return *cover;
+}
+
+} // namespace
+
+BookEntity::BookEntity()
+    : cover(defaultCover())
+{
+}
+
+ChapterEntry readChapterEntry(const QString &line)
+{
+    ChapterEntry entry;
+    const QStringList parts = line.split(QLatin1Char(','));
+    if (parts.size() == 2) {
+        entry.isChapter = true;
+        entry.title = parts.at(0);
+        entry.address = parts.at(1);
+    }
+    return entry;
+}
+
+QString normaliseCoverPath(const QString &value)
+{
+    if (value.startsWith(QLatin1Char('.')))
+        return value.mid(1);
+    if (value.startsWith(QLatin1Char('/')))
+        return value;
+    return QString();
+}
+
+QString resolveChapterAddress(const QString &address)
+{
+    if (address.startsWith(QLatin1String("http")))
+        return address;
+    if (address.startsWith(QLatin1Char('.')))
+        return g_siteBase + address.mid(1);
+    return QString();
+}
+
+QString firstChapterAddress(const BookEntity &book)
+{
+    for (const QString &line : book.chapters) {
+        const ChapterEntry entry = readChapterEntry(line);
+        if (entry.isChapter)
+            return entry.address;
+    }
+    return QString();
+}
