@@ -1,9 +1,32 @@
 #include "PersonalService.h"
 
+#include "CataloguePayloads.h"
 #include "Globals.h"
+#include "MessageBoxHelper.h"
 
+#include <QDebug>
+#include <QDesktopServices>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The kind of the request that produced a reply travels with the reply itself, so that
+// overlapping requests on one instance are each read the right way.
+const char *const kKindProperty = "aureloRequestKind";
+
+// Values go into addresses and form bodies percent-encoded, so that "&", "#", "+", "%"
+// and non-ASCII text arrive intact.
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
 
 PersonalService::PersonalService(QObject *parent)
     : QObject(parent)
@@ -11,6 +34,10 @@ PersonalService::PersonalService(QObject *parent)
     , m_apiBase(g_apiBase)
 {
     connect(m_manager, &QNetworkAccessManager::finished, this, &PersonalService::httpFinished);
+    connect(this, &PersonalService::signalGetDD, this, &PersonalService::getDD);
+    connect(this, &PersonalService::signalBuyBookGetPrice, this, &PersonalService::slotBuyBookGetPrice);
+    connect(this, &PersonalService::signalBuyBookDoBuy, this, &PersonalService::slotBuyBookDoBuy);
+    connect(this, &PersonalService::signalUpdateBuyIds, this, &PersonalService::getBuyHistory);
 }
 
 PersonalService::~PersonalService() = default;
@@ -21,17 +48,221 @@ PersonalService *PersonalService::instance()
     return shared;
 }
 
-void PersonalService::login(const QString &, const QString &) {}
-void PersonalService::buyBook(const QString &) {}
-void PersonalService::getComment(const QString &) {}
-void PersonalService::postComment(const QString &, const QString &) {}
-void PersonalService::search(const QString &) {}
-void PersonalService::sendPresent(const QString &, const QString &) {}
-void PersonalService::getPresentList() {}
-void PersonalService::getHotCast() {}
-void PersonalService::getDD() {}
-void PersonalService::slotBuyBookGetPrice() {}
-void PersonalService::slotBuyBookDoBuy() {}
-void PersonalService::getBuyHistory() {}
-void PersonalService::getFavorite() {}
-void PersonalService::httpFinished(QNetworkReply *reply) { reply->deleteLater(); }
+void PersonalService::tag(QNetworkReply *reply, RequestKind kind)
+{
+    reply->setProperty(kKindProperty, int(kind));
+}
+
+void PersonalService::get(RequestKind kind, const QString &action, const QList<QPair<QString, QString>> &query)
+{
+    m_requestKind = kind;
+    send(kind, action, query);
+}
+
+void PersonalService::send(RequestKind kind, const QString &action, const QList<QPair<QString, QString>> &query)
+{
+    QString text = m_apiBase + action;
+    for (const auto &item : query)
+        text += QLatin1Char('&') + item.first + QLatin1Char('=') + encoded(item.second);
+    tag(m_manager->get(QNetworkRequest(QUrl(text))), kind);
+}
+
+void PersonalService::login(const QString &username, const QString &password)
+{
+    m_loggedIn = false;
+    m_userName.clear();
+    m_currentBookId.clear();
+    m_balance = 0;
+    m_boughtIds.clear();
+    get(Login, QStringLiteral("doLogin"),
+        {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
+}
+
+void PersonalService::getDD()
+{
+    if (!m_loggedIn)
+        return;
+    get(Balance, QStringLiteral("getDD"), {{QStringLiteral("username"), m_userName}});
+}
+
+void PersonalService::buyBook(const QString &bookId)
+{
+    if (m_boughtIds.contains(bookId)) {
+        MessageBoxHelper::information(nullptr, QStringLiteral("提示"), QStringLiteral("已购买过，不需再次购买！"));
+        emit doBuyFinished(QString(), true);
+        return;
+    }
+    m_currentBookId = bookId;
+    get(BuyCheck, QStringLiteral("getDD"), {{QStringLiteral("username"), m_userName}});
+}
+
+void PersonalService::slotBuyBookGetPrice()
+{
+    // The price reply is the next step of the buy flow, whatever was started meanwhile.
+    send(BuyCheck, QStringLiteral("getPrice"), {{QStringLiteral("target_id"), m_currentBookId}});
+}
+
+void PersonalService::slotBuyBookDoBuy()
+{
+    send(BuyDo, QStringLiteral("doBuy"),
+        {{QStringLiteral("username"), m_userName}, {QStringLiteral("bookid"), m_currentBookId}});
+}
+
+void PersonalService::getComment(const QString &bookId)
+{
+    get(Comments, QStringLiteral("getComment"),
+        {{QStringLiteral("bookid"), bookId}, {QStringLiteral("page"), QStringLiteral("0")},
+         {QStringLiteral("no"), QStringLiteral("10000")}});
+}
+
+void PersonalService::postComment(const QString &content, const QString &targetId)
+{
+    QNetworkRequest request(QUrl(m_apiBase + QStringLiteral("postComment")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const QString body = QStringLiteral("username=") + encoded(m_userName) + QStringLiteral("&target_id=") +
+                         encoded(targetId) + QStringLiteral("&content=") + encoded(content);
+    m_requestKind = PostComment;
+    tag(m_manager->post(request, body.toUtf8()), PostComment);
+}
+
+void PersonalService::getBuyHistory()
+{
+    get(BuyHistory, QStringLiteral("getBuyHistory"), {{QStringLiteral("username"), m_userName}});
+}
+
+void PersonalService::getFavorite()
+{
+    get(Favourites, QStringLiteral("getMark"), {{QStringLiteral("username"), m_userName}});
+}
+
+void PersonalService::search(const QString &keyword)
+{
+    get(Search, QStringLiteral("doSearch"), {{QStringLiteral("q"), keyword}});
+}
+
+void PersonalService::sendPresent(const QString &bookId, const QString &typeId)
+{
+    get(Present, QStringLiteral("doPressent"),
+        {{QStringLiteral("username"), m_userName}, {QStringLiteral("bookid"), bookId},
+         {QStringLiteral("typeid"), typeId}});
+}
+
+void PersonalService::getPresentList()
+{
+    get(PresentList, QStringLiteral("getPressentList"));
+}
+
+void PersonalService::getHotCast()
+{
+    get(HotCast, QStringLiteral("get_hot_cast"));
+}
+
+void PersonalService::httpFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return;
+
+    const QString json = cleanJsonReply(reply->readAll());
+    QJsonObject object;
+    if (!parseJsonObject(json, &object)) {
+        qDebug() << "An error occurred during parsing";
+        return;
+    }
+
+    const QVariant tagged = reply->property(kKindProperty);
+    const RequestKind kind = tagged.isValid() ? RequestKind(tagged.toInt()) : m_requestKind;
+    const bool status = jsonStatus(object);
+
+    switch (kind) {
+    case Login:
+        if (status) {
+            const UserInfo user = readLoginUser(object);
+            m_loggedIn = true;
+            m_userName = user.username;
+            m_balance = user.jifen;
+        }
+        emit loginFinished(json);
+        break;
+    case BuyDo:
+        if (readBuyReply(object).succeeded()) {
+            emit doBuyFinished(json, true);
+            QTimer::singleShot(3000, this, [this] { emit signalGetDD(); });
+            QTimer::singleShot(1000, this, [this] { emit signalUpdateBuyIds(); });
+        } else {
+            emit doBuyFinished(json, false);
+        }
+        break;
+    case Balance:
+        m_balance = jsonNumber(object.value(QStringLiteral("deruvo")));
+        emit signalUpdateDerUvo(m_balance);
+        break;
+    case BuyCheck:
+        handleBuyCheck(object);
+        break;
+    case Comments:
+        emit signalGetCommentFinished(json, status);
+        break;
+    case BuyHistory:
+        emit signalGetBuyHistoryFinished(json, status);
+        if (status) {
+            for (const BoughtBook &book : readBuyHistory(object)) {
+                if (!m_boughtIds.contains(book.targetId))
+                    m_boughtIds.append(book.targetId);
+            }
+        }
+        break;
+    case PostComment:
+        emit signalCommentFinished(json, status);
+        break;
+    case Favourites:
+        emit signalGetFavoriteFinished(json, status);
+        break;
+    case Search:
+        emit signalSearchFinished(json, status);
+        break;
+    case Present:
+        emit signalDoPresentFinished(json, status);
+        break;
+    case PresentList:
+        emit signalGetPressentListFinished(json, status);
+        break;
+    case HotCast:
+        emit sig_getHotCastFinished(json, status);
+        break;
+    case None:
+        break;
+    }
+}
+
+// One step of the buy flow: first the balance (getDD), then the price (getPrice), then
+// either doBuy or the questions.
+void PersonalService::handleBuyCheck(const QJsonObject &object)
+{
+    const QString deruvo = jsonText(object.value(QStringLiteral("deruvo")));
+    if (!deruvo.isEmpty()) {
+        m_balance = readNumber(deruvo);
+        emit signalBuyBookGetPrice();
+        return;
+    }
+    const QString rs = jsonText(object.value(QStringLiteral("rs")));
+    if (rs.isEmpty())
+        return;
+    const int price = readNumber(rs);
+    if (price < 1) {
+        m_requestKind = BuyDo;
+        emit signalBuyBookDoBuy();
+        return;
+    }
+    const QString confirm = QStringLiteral("需要扣除") + rs + QStringLiteral("听豆,是否购买？");
+    if (MessageBoxHelper::question(nullptr, QStringLiteral("提示"), confirm) == QMessageBox::No)
+        return;
+    if (m_balance >= price) {
+        m_requestKind = BuyDo;
+        emit signalBuyBookDoBuy();
+        return;
+    }
+    const QString topUp = QStringLiteral("听豆不够，当前听豆为") + QString::number(m_balance) + QStringLiteral("是否进入充值？");
+    if (MessageBoxHelper::question(nullptr, QStringLiteral("提示"), topUp) != QMessageBox::No)
+        QDesktopServices::openUrl(QUrl(g_accountBase + QStringLiteral("/User/Pay/index")));
+}

@@ -88,6 +88,7 @@ signals:
 
 private:
     void get(RequestKind kind, const QString &action, const QList<QPair<QString, QString>> &query = {});
+    void send(RequestKind kind, const QString &action, const QList<QPair<QString, QString>> &query);
     void handleBuyCheck(const QJsonObject &object);
     void tag(QNetworkReply *reply, RequestKind kind);
 

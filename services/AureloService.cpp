@@ -1,0 +1,242 @@
+#include "AureloService.h"
+
+#include "Globals.h"
+#include "SoapNamespaces.h"
+
+#include "soapH.h"
+
+#include <QByteArray>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> s_connectTimeoutMs{15000};
+std::atomic<int> s_ioTimeoutMs{30000};
+
+// gSOAP time-outs: positive values are seconds, negative values microseconds.
+int soapTimeout(int ms)
+{
+    return ms > 0 ? -ms * 1000 : 0;
+}
+
+// One SOAP runtime context for one call: UTF-8 strings, the catalogue's namespace table,
+// the time-outs; everything it allocated is released with it.
+class SoapContext
+{
+public:
+    SoapContext()
+        : m_soap(soap_new1(SOAP_C_UTFSTRING))
+    {
+        soap_set_namespaces(m_soap, catalogueNamespaces());
+        m_soap->connect_timeout = soapTimeout(AureloService::connectTimeoutMs());
+        m_soap->send_timeout = soapTimeout(AureloService::ioTimeoutMs());
+        m_soap->recv_timeout = soapTimeout(AureloService::ioTimeoutMs());
+    }
+    ~SoapContext()
+    {
+        soap_destroy(m_soap);
+        soap_end(m_soap);
+        soap_free(m_soap);
+    }
+    SoapContext(const SoapContext &) = delete;
+    SoapContext &operator=(const SoapContext &) = delete;
+
+    soap *get() const { return m_soap; }
+
+private:
+    soap *m_soap;
+};
+
+struct Outcome
+{
+    QString res;
+    bool isError = false;
+    QString errStr;
+};
+
+// Turns the runtime's answer into the completion triple. The result is the literal XML
+// of the payload document (UTF-8); a missing result element is an empty success.
+Outcome outcomeOf(soap *ctx, int rc, const char *resultXml)
+{
+    Outcome outcome;
+    if (rc != SOAP_OK) {
+        outcome.isError = true;
+        const char **reason = soap_faultstring(ctx);
+        if (reason && *reason && **reason) {
+            outcome.errStr = QString::fromUtf8(*reason);
+        } else {
+            char text[1024] = {};
+            soap_sprint_fault(ctx, text, sizeof text);
+            outcome.errStr = QString::fromLocal8Bit(text).trimmed();
+        }
+        if (outcome.errStr.isEmpty())
+            outcome.errStr = QStringLiteral("SOAP error %1").arg(rc);
+        return outcome;
+    }
+    if (resultXml)
+        outcome.res = QString::fromUtf8(resultXml);
+    return outcome;
+}
+
+} // namespace
+
+AureloService::AureloService(QObject *parent)
+    : QThread(parent)
+    , endpoint(g_catalogueUrl)
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+AureloService::~AureloService()
+{
+    // finished() may still be unwinding on the worker thread when deleteLater runs.
+    wait();
+}
+
+void AureloService::setTimeouts(int connectMs, int ioMs)
+{
+    s_connectTimeoutMs = connectMs;
+    s_ioTimeoutMs = ioMs;
+}
+
+int AureloService::connectTimeoutMs()
+{
+    return s_connectTimeoutMs;
+}
+
+int AureloService::ioTimeoutMs()
+{
+    return s_ioTimeoutMs;
+}
+
+bool AureloService::launch(Operation op)
+{
+    OpType = op;
+    start(); // inherits the calling thread's priority
+    return true;
+}
+
+bool AureloService::startPaged(Operation op, int page)
+{
+    if (page < 1)
+        return false;
+    pageIndex = page;
+    return launch(op);
+}
+
+bool AureloService::start_GetClassList()
+{
+    return launch(OpGetClassList);
+}
+
+bool AureloService::start_GetList(int classIdx, OrderType order, int page)
+{
+    if (classIdx <= 0 || page <= 0)
+        return false;
+    classIndex = classIdx;
+    orderType = order;
+    pageIndex = page;
+    return launch(OpGetList);
+}
+
+bool AureloService::start_GetAlbum(QString bookId)
+{
+    if (bookId.isEmpty())
+        return false;
+    id = bookId;
+    return launch(OpGetAlbum);
+}
+
+bool AureloService::start_GetCommentMost(int page)
+{
+    return startPaged(OpGetCommentMost, page);
+}
+
+bool AureloService::start_GetHottest(int page)
+{
+    return startPaged(OpGetHottest, page);
+}
+
+bool AureloService::start_GetNewest(int page)
+{
+    return startPaged(OpGetNewest, page);
+}
+
+bool AureloService::start_GetRate(int page)
+{
+    return startPaged(OpGetRate, page);
+}
+
+bool AureloService::start_GetRecommend(int page)
+{
+    return startPaged(OpGetRecommend, page);
+}
+
+void AureloService::run()
+{
+    SoapContext context;
+    soap *ctx = context.get();
+    const QByteArray url = endpoint.toUtf8();
+    const char *ep = url.constData();
+
+    switch (OpType) {
+    case OpGetClassList: {
+        ns1__GetClassListResponse r{};
+        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetClassList(ctx, ep, nullptr, &r), r.ns1__GetClassListResult);
+        emit ended_GetClassList(o.res, o.isError, o.errStr);
+        break;
+    }
+    case OpGetList: {
+        ns1__GetListResponse r{};
+        const int rc = soap_call_ns1__GetList(ctx, ep, nullptr, classIndex, pageIndex, orderType, &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetListResult);
+        emit ended_GetList(o.res, o.isError, o.errStr);
+        break;
+    }
+    case OpGetAlbum: {
+        ns1__GetAlbumResponse r{};
+        QByteArray bookId = id.toUtf8();
+        const int rc = soap_call_ns1__GetAlbum(ctx, ep, nullptr, bookId.data(), &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetAlbumResult);
+        emit ended_GetAlbum(o.res, o.isError, o.errStr);
+        break;
+    }
+    case OpGetCommentMost: {
+        ns1__GetCommentMostResponse r{};
+        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetCommentMost(ctx, ep, nullptr, pageIndex, &r),
+                                    r.ns1__GetCommentMostResult);
+        emit ended_GetCommentMost(o.res, o.isError, o.errStr);
+        break;
+    }
+    case OpGetHottest: {
+        ns1__GetHottestResponse r{};
+        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetHottest(ctx, ep, nullptr, pageIndex, &r),
+                                    r.ns1__GetHottestResult);
+        emit ended_GetHottest(o.res, o.isError, o.errStr);
+        break;
+    }
+    case OpGetNewest: {
+        ns1__GetNewestResponse r{};
+        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetNewest(ctx, ep, nullptr, pageIndex, &r),
+                                    r.ns1__GetNewestResult);
+        emit ended_GetNewest(o.res, o.isError, o.errStr);
+        break;
+    }
+    case OpGetRate: {
+        ns1__GetRateResponse r{};
+        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetRate(ctx, ep, nullptr, pageIndex, &r),
+                                    r.ns1__GetRateResult);
+        emit ended_GetRate(o.res, o.isError, o.errStr);
+        break;
+    }
+    case OpGetRecommend: {
+        ns1__GetRecommendResponse r{};
+        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetRecommend(ctx, ep, nullptr, pageIndex, &r),
+                                    r.ns1__GetRecommendResult);
+        emit ended_GetRecommend(o.res, o.isError, o.errStr);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,114 @@
+#include "CAdGet.h"
+
+#include "Globals.h"
+
+#include <QDir>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+
+QString positionOf(CAdGet::Kind kind)
+{
+    switch (kind) {
+    case CAdGet::KindMain: return QStringLiteral("main");
+    case CAdGet::KindMid: return QStringLiteral("mid");
+    case CAdGet::KindPersonal: return QStringLiteral("personal");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+CAdGet::CAdGet(QObject *parent, const QString &siteBase)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+{
+    connect(m_manager, &QNetworkAccessManager::finished, this, &CAdGet::httpFinished);
+    const QString base = siteBase.isEmpty() ? g_siteBase : siteBase;
+    m_kind = KindList;
+    m_manager->get(QNetworkRequest(QUrl(base + QStringLiteral("/ggpic/ad.txt"))));
+}
+
+QString CAdGet::imageFile(const QString &position)
+{
+    return QDir::currentPath() + QStringLiteral("/SongImage/") + position + QStringLiteral(".jpg");
+}
+
+void CAdGet::httpFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return;
+
+    switch (m_kind) {
+    case KindList:
+        readList(reply);
+        fetchImage(KindMain);
+        break;
+    case KindMain:
+    case KindMid:
+    case KindPersonal: {
+        const Kind kind = m_kind;
+        storeImage(positionOf(kind), reply->readAll());
+        if (kind == KindMain)
+            fetchImage(KindMid);
+        else if (kind == KindMid)
+            fetchImage(KindPersonal);
+        else
+            emit sig_getAdFinish(m_info);
+        break;
+    }
+    case KindNone:
+        break;
+    }
+}
+
+// Up to three lines "position^image address^link". A line with fewer than three fields
+// is skipped; the link does not keep the line terminator.
+void CAdGet::readList(QNetworkReply *reply)
+{
+    for (int i = 0; i < 3; ++i) {
+        QStringDecoder decoder(QStringConverter::System);
+        QString line = decoder.decode(reply->readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList fields = line.split(QLatin1Char('^'));
+        if (fields.size() < 3)
+            continue;
+        m_info.append({fields.at(0), fields.at(1), QString(), fields.at(2)});
+        if (fields.at(0) == QLatin1String("main"))
+            m_mainUrl = fields.at(1);
+        else if (fields.at(0) == QLatin1String("mid"))
+            m_midUrl = fields.at(1);
+        else if (fields.at(0) == QLatin1String("personal"))
+            m_personalUrl = fields.at(1);
+    }
+}
+
+// A picture that cannot be decoded or stored leaves the position's imagePath empty.
+void CAdGet::storeImage(const QString &position, const QByteArray &data)
+{
+    QDir::current().mkpath(QStringLiteral("SongImage"));
+    const QString file = imageFile(position);
+    QImage image;
+    if (!image.loadFromData(data) || !image.save(file))
+        return;
+    for (SAdInfo &info : m_info) {
+        if (info.position == position)
+            info.imagePath = file;
+    }
+}
+
+void CAdGet::fetchImage(Kind kind)
+{
+    const QString url = kind == KindMain ? m_mainUrl : kind == KindMid ? m_midUrl : m_personalUrl;
+    if (url.isEmpty())
+        return;
+    m_kind = kind;
+    m_manager->get(QNetworkRequest(QUrl(url)));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SAdInfo.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Fetches the advertisement list (site base + "/ggpic/ad.txt") at construction, then the
+// "main", "mid" and "personal" images in turn, stores them under "SongImage" in the
+// current directory and reports everything once with sig_getAdFinish. A network error or
+// an empty image address ends the chain without the signal.
+class CAdGet : public QObject
+{
+    Q_OBJECT
+public:
+    enum Kind { KindNone = 0, KindList = 1, KindMain = 2, KindMid = 3, KindPersonal = 4 };
+
+    // siteBase: the web site root; empty means the program's (g_siteBase).
+    explicit CAdGet(QObject *parent = nullptr, const QString &siteBase = QString());
+
+    // Local file of a position's image: current directory + "/SongImage/<position>.jpg".
+    static QString imageFile(const QString &position);
+
+signals:
+    void sig_getAdFinish(QVector<SAdInfo> info);
+
+private slots:
+    void httpFinished(QNetworkReply *reply);
+
+private:
+    void readList(QNetworkReply *reply);
+    void storeImage(const QString &position, const QByteArray &data);
+    void fetchImage(Kind kind);
+
+    QNetworkAccessManager *m_manager = nullptr; // child
+    Kind m_kind = KindNone;
+    QVector<SAdInfo> m_info;
+    QString m_mainUrl;
+    QString m_midUrl;
+    QString m_personalUrl;
+};

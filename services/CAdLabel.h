@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+// The clickable advertisement strip. Its object name (adMainLabel, adMidLabel or
+// adPersonalLabel) decides which position's link it takes and opens.
+class CAdLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit CAdLabel(QWidget *parent = nullptr);
+
+    // Stores link when position belongs to this label's object name; otherwise ignored.
+    void setLink(const QString &position, const QString &link);
+    QString link(const QString &position) const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_mainLink;
+    QString m_midLink;
+    QString m_personalLink;
+};
