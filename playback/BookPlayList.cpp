@@ -1,0 +1,161 @@
+#include "BookPlayList.h"
+
+#include "ListHost.h"
+#include "MessageBoxHelper.h"
+#include "PersonalService.h"
+#include "VLCPlayer.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QTreeWidget>
+
+BookPlayList::BookPlayList(const QString &objectName, QWidget *parent) : PlayListBase(objectName, parent)
+{
+    treeWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(treeWidget, &QTreeWidget::customContextMenuRequested, this,
+            &BookPlayList::on_treeWidget_customContextMenuRequested);
+    actionDownAll = new QAction(QStringLiteral("下载全集"), this);
+    actionJump = new QAction(QStringLiteral("转到作品页"), this);
+    actionThrink = new QAction(QStringLiteral("收缩本集"), this);
+    actionCollapseAll = new QAction(QStringLiteral("收缩全部"), this);
+    connect(actionDownAll, &QAction::triggered, this, &BookPlayList::slotActionDownAll);
+    connect(actionJump, &QAction::triggered, this, &BookPlayList::slotActionJumpToDownPage);
+    connect(actionThrink, &QAction::triggered, this, &BookPlayList::slotActionThrink);
+    connect(actionCollapseAll, &QAction::triggered, treeWidget, &QTreeWidget::collapseAll);
+    connect(&downloadTimer, &QTimer::timeout, this, &BookPlayList::slotDownBook);
+}
+
+BookPlayList::~BookPlayList() = default;
+
+QString BookPlayList::playableAddress(const QString &stored) const
+{
+    return stored.startsWith(QLatin1Char('.')) ? resolveChapterAddress(stored) : stored;
+}
+
+QList<QAction *> BookPlayList::bookActions() const
+{
+    return {actionDownAll, actionJump};
+}
+
+QTreeWidgetItem *BookPlayList::bookItemOf(QTreeWidgetItem *item)
+{
+    while (item && item->parent())
+        item = item->parent();
+    return item;
+}
+
+QTreeWidgetItem *BookPlayList::appendBook(const BookEntity &book)
+{
+    auto *bookItem = new QTreeWidgetItem(QStringList(book.title));
+    bookItem->setData(0, AddressRole, book.id);
+    for (const QString &line : book.chapters) {
+        const ChapterEntry entry = readChapterEntry(line);
+        if (!entry.isChapter)
+            continue;
+        auto *chapter = new QTreeWidgetItem(bookItem, QStringList(entry.title));
+        chapter->setData(0, AddressRole, entry.address);
+        chapter->setData(0, IndexRole, chapterCount++);
+        chapterItems.append(chapter);
+    }
+    treeWidget->insertTopLevelItem(topCount++, bookItem);
+    books.append(book);
+    return bookItem;
+}
+
+void BookPlayList::clearBooks()
+{
+    topCount = 0;
+    chapterCount = 0;
+    currentIndex = 0;
+    books.clear();
+    titles.clear();
+    chapterItems.clear();
+    urlTitles.clear();
+    nextItem = nullptr;
+    contextItem = nullptr;
+    treeWidget->clear();
+}
+
+QList<QAction *> BookPlayList::prepareContextMenu(QTreeWidgetItem *item)
+{
+    contextItem = item;
+    if (!item)
+        return {};
+    if (isChapterItem(item))
+        return {actionThrink, actionCollapseAll};
+    return bookActions();
+}
+
+void BookPlayList::on_treeWidget_customContextMenuRequested(QPoint pos)
+{
+    const QList<QAction *> actions = prepareContextMenu(treeWidget->itemAt(pos));
+    if (actions.isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addActions(actions);
+    menu.exec(QCursor::pos());
+}
+
+void BookPlayList::slotActionThrink()
+{
+    if (QTreeWidgetItem *book = bookItemOf(contextItem))
+        book->setExpanded(false);
+}
+
+void BookPlayList::slotActionJumpToDownPage()
+{
+    if (QTreeWidgetItem *book = bookItemOf(contextItem))
+        emit signal_jumpToDownPage(book->data(0, AddressRole).toString());
+}
+
+void BookPlayList::slotActionDownAll()
+{
+    QTreeWidgetItem *book = bookItemOf(contextItem);
+    if (!book)
+        return;
+    PersonalService *service = PersonalService::instance();
+    if (!service->loggedIn()) {
+        if (ListHost *host = ListHost::instance())
+            host->on_loginBtn_clicked();
+    }
+    downloadTimer.stop();
+    downloadBookId = book->data(0, AddressRole).toString();
+    downloadTitle = book->text(0);
+    downloadAddresses.clear();
+    for (int i = 0; i < book->childCount(); ++i)
+        downloadAddresses.append(addressOf(book->child(i)));
+    downloadIndex = 0;
+    downloadTotal = int(downloadAddresses.size());
+    connect(service, &PersonalService::doBuyFinished, this, &BookPlayList::slotBuyFinished, Qt::UniqueConnection);
+    service->buyBook(downloadBookId);
+}
+
+void BookPlayList::slotBuyFinished(QString, bool isSuccess)
+{
+    disconnect(PersonalService::instance(), &PersonalService::doBuyFinished, this, &BookPlayList::slotBuyFinished);
+    if (isSuccess) {
+        MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("购买成功！"));
+        downloadTimer.start(1000);
+    } else {
+        MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("购买失败！"));
+    }
+}
+
+void BookPlayList::slotDownBook()
+{
+    if (downloadIndex >= downloadTotal) {
+        downloadTimer.stop();
+        return;
+    }
+    const QString address = downloadAddresses.value(downloadIndex++);
+    QString url;
+    if (address.startsWith(QLatin1String("http")))
+        url = address;
+    else if (address.startsWith(QLatin1Char('.')))
+        url = resolveChapterAddress(address);
+    if (url.isEmpty())
+        return;
+    if (ListHost *host = ListHost::instance())
+        host->slotDownSong(url, downloadBookId, downloadTitle, true);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The play history file: every book played with its chapters and, while a chapter plays,
+// the chapter and second reached. An XML document in UTF-8:
+//
+//   <?xml version="1.0"?>
+//   <library>
+//       <book id="0" title="..." bookid="...">
+//           <name namevalue="..." urlvalue="..." index="0"/>
+//       </book>
+//       <curr_play curr_name="..." curr_url="..." sec="..."/>
+//   </library>
+//
+// "id" is the book's position in the file and "index" runs across all books; readers ignore
+// both. Saving replaces the file atomically: a failed or interrupted write leaves the
+// previous file as it was.
+class HistoryFile
+{
+public:
+    struct Chapter
+    {
+        QString name;
+        QString url;
+    };
+    struct Book
+    {
+        QString title;
+        QString bookId;
+        QList<Chapter> chapters;
+    };
+    struct Position
+    {
+        QString name;
+        QString url;
+        int second = 0;
+        bool isSet() const { return !url.isEmpty(); }
+    };
+    struct Contents
+    {
+        QList<Book> books;
+        Position current; // not set: nothing was playing
+    };
+
+    static QString defaultPath() { return QStringLiteral("ZRRecord/history"); }
+
+    static QByteArray serialize(const Contents &contents);
+    static bool save(const QString &path, const Contents &contents);
+    // False when the file is missing or does not parse; contents is then left empty.
+    static bool load(const QString &path, Contents *contents);
+};

@@ -1,0 +1,194 @@
+#include "ListHistory.h"
+
+#include "VLCPlayer.h"
+
+#include <QAction>
+#include <QTreeWidget>
+
+ListHistory::ListHistory(QWidget *parent) : BookPlayList(QStringLiteral("ListHistory"), parent)
+{
+    actionDel = new QAction(QStringLiteral("删除"), this);
+    actionDelAll = new QAction(QStringLiteral("清空"), this);
+    connect(actionDel, &QAction::triggered, this, &ListHistory::slotActionDelSel);
+    connect(actionDelAll, &QAction::triggered, this, &ListHistory::slotActionDelAll);
+
+    saveTimer.setInterval(1000);
+    connect(&saveTimer, &QTimer::timeout, this, &ListHistory::saveTick);
+    saveTimer.start();
+    QTimer::singleShot(500, this, &ListHistory::loadList);
+}
+
+ListHistory::~ListHistory() = default;
+
+ListHistory *ListHistory::instance()
+{
+    static ListHistory *shared = new ListHistory();
+    return shared;
+}
+
+QList<QAction *> ListHistory::bookActions() const
+{
+    return {actionDel, actionDelAll, actionDownAll, actionJump};
+}
+
+HistoryFile::Contents ListHistory::contents() const
+{
+    HistoryFile::Contents c;
+    for (int b = 0; b < treeWidget->topLevelItemCount(); ++b) {
+        const QTreeWidgetItem *bookItem = treeWidget->topLevelItem(b);
+        HistoryFile::Book book{bookItem->text(0), bookItem->data(0, AddressRole).toString(), {}};
+        for (int i = 0; i < bookItem->childCount(); ++i)
+            book.chapters.append({bookItem->child(i)->text(0), addressOf(bookItem->child(i))});
+        c.books.append(book);
+    }
+    if (player->state() == VLCPlayer::Playing) {
+        if (const QTreeWidgetItem *current = chapterItems.value(currentIndex, nullptr))
+            c.current = {current->text(0), addressOf(current), player->timeSeconds()};
+    }
+    return c;
+}
+
+bool ListHistory::saveList()
+{
+    return HistoryFile::save(path, contents());
+}
+
+void ListHistory::saveTick()
+{
+    if (player->state() != VLCPlayer::Playing)
+        return;
+    const int index = indexOfLocation(player->location());
+    if (index >= 0)
+        currentIndex = index;
+    saveList();
+}
+
+void ListHistory::loadList()
+{
+    HistoryFile::Contents file;
+    if (!HistoryFile::load(path, &file))
+        return;
+    for (const HistoryFile::Book &book : file.books) {
+        BookEntity entity;
+        entity.title = book.title;
+        entity.id = book.bookId;
+        auto *bookItem = new QTreeWidgetItem(QStringList(book.title));
+        bookItem->setData(0, AddressRole, book.bookId);
+        for (const HistoryFile::Chapter &chapter : book.chapters) {
+            auto *item = new QTreeWidgetItem(bookItem, QStringList(chapter.name));
+            item->setData(0, AddressRole, chapter.url);
+            item->setData(0, IndexRole, chapterCount++);
+            chapterItems.append(item);
+            entity.chapters.append(chapter.name + QLatin1Char(',') + chapter.url);
+        }
+        treeWidget->insertTopLevelItem(topCount++, bookItem);
+        titles.append(book.title);
+        books.append(entity);
+    }
+
+    const HistoryFile::Position &resume = file.current;
+    if (!resume.isSet())
+        return;
+    player->open(playableAddress(resume.url), openKind());
+    player->play();
+    if (resume.second > 3) {
+        resumeSecond = resume.second;
+        QTimer::singleShot(2000, this, &ListHistory::slotPlaySecond);
+    }
+    hostSetPlayState(true);
+    for (QTreeWidgetItem *item : std::as_const(chapterItems)) {
+        if (addressOf(item) == resume.url) {
+            treeWidget->setCurrentItem(item);
+            currentIndex = indexOf(item);
+            updateNextItem();
+            break;
+        }
+    }
+}
+
+void ListHistory::slotPlaySecond()
+{
+    const int position = player->timeSeconds();
+    emit signal_changeTitle(titleFor(player->location()), clockText(position),
+                            QString::number(player->lengthSeconds() - 1));
+    player->setTimeSeconds(resumeSecond - 2);
+}
+
+void ListHistory::OnAddPlayList(QString storyTitle, QString storyUrl, BookEntity book)
+{
+    if (urlTitles.contains(storyUrl) || titles.contains(storyTitle))
+        return;
+    titles.append(storyTitle);
+    hostStopAllLists();
+    hostSetPlayState(false);
+
+    const int first = chapterCount;
+    QTreeWidgetItem *bookItem = appendBook(book);
+    for (int i = first; i < chapterItems.size(); ++i) {
+        QTreeWidgetItem *chapter = chapterItems[i];
+        const QString stored = addressOf(chapter);
+        const QString playable = playableAddress(stored);
+        if (storyUrl.isEmpty())
+            storyUrl = stored;
+        else if (storyUrl == QLatin1String("/"))
+            storyUrl = playable;
+        if (stored != storyUrl && playable != storyUrl)
+            continue;
+        urlTitles.insert(playable, storyTitle);
+        player->open(playable, openKind());
+        player->play();
+        hostSetPlayState(true);
+        currentIndex = i;
+        treeWidget->setCurrentItem(chapter);
+        break;
+    }
+
+    updateNextItem();
+    treeWidget->setCurrentItem(bookItem);
+    treeWidget->collapseAll();
+    bookItem->setExpanded(true);
+    saveList();
+}
+
+void ListHistory::slotActionDelSel()
+{
+    QTreeWidgetItem *bookItem = bookItemOf(contextItem);
+    if (!bookItem)
+        return;
+    QTreeWidgetItem *playing = chapterItems.value(currentIndex, nullptr);
+    bool playingRemoved = false;
+    for (int i = 0; i < bookItem->childCount(); ++i) {
+        QTreeWidgetItem *chapter = bookItem->child(i);
+        chapterItems.removeOne(chapter);
+        if (chapter == playing)
+            playingRemoved = true;
+        // Forget the book's titles so that it can be started again in this run.
+        urlTitles.remove(addressOf(chapter));
+        urlTitles.remove(playableAddress(addressOf(chapter)));
+    }
+    const int row = treeWidget->indexOfTopLevelItem(bookItem);
+    if (row >= 0 && row < books.size())
+        books.removeAt(row);
+    titles.removeOne(bookItem->text(0));
+    delete treeWidget->takeTopLevelItem(row);
+    contextItem = nullptr;
+    --topCount;
+    renumber();
+    if (playingRemoved) {
+        player->stop();
+        currentIndex = 0;
+        nextItem = nullptr;
+    } else {
+        currentIndex = playing ? indexOf(playing) : 0;
+        if (nextItem)
+            updateNextItem();
+    }
+    saveList();
+}
+
+void ListHistory::slotActionDelAll()
+{
+    clearBooks();
+    player->stop();
+    saveList();
+}

@@ -1,0 +1,63 @@
+#include "ListLocal.h"
+
+#include "VLCPlayer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+ListLocal::ListLocal(QWidget *parent) : PlayListBase(QStringLiteral("ListLocal"), parent)
+{
+    updateList();
+}
+
+ListLocal *ListLocal::instance()
+{
+    static ListLocal *shared = new ListLocal();
+    return shared;
+}
+
+bool ListLocal::scanFolder(const QString &folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return false;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::AllDirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                          QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir())
+            scanFolder(entry.absoluteFilePath());
+        else if (entry.suffix() == QLatin1String("mp3") && entry.size() != 0)
+            files.insert(entry.absoluteFilePath(), entry.fileName());
+    }
+    return true;
+}
+
+void ListLocal::updateList()
+{
+    if (!scanFolder(QStringLiteral("ZRDownload")))
+        return;
+    // The engine may be playing one of the items about to be rebuilt: remember it by path
+    // so that the current and the next file stay the right ones.
+    const QString playing = player->location();
+
+    chapterCount = 0;
+    chapterItems.clear();
+    nextItem = nullptr;
+    treeWidget->clear();
+    QList<QTreeWidgetItem *> items;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        auto *item = new QTreeWidgetItem(QStringList(it.value()));
+        item->setData(0, AddressRole, it.key());
+        item->setData(0, IndexRole, chapterCount++);
+        chapterItems.append(item);
+        items.append(item);
+    }
+    treeWidget->insertTopLevelItems(0, items);
+
+    const int found = indexOfLocation(playing);
+    currentIndex = found < 0 ? 0 : found;
+    if (found >= 0)
+        updateNextItem();
+}

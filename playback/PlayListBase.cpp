@@ -1,0 +1,231 @@
+#include "PlayListBase.h"
+
+#include "ListHost.h"
+#include "VLCPlayer.h"
+
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QTime>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+PlayListBase::PlayListBase(const QString &objectName, QWidget *parent)
+    : QWidget(parent), player(std::make_unique<VLCPlayer>())
+{
+    setObjectName(objectName);
+    resize(180, 520);
+    treeWidget = new QTreeWidget(this);
+    treeWidget->setObjectName(QStringLiteral("treeWidget"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(treeWidget);
+    treeWidget->setColumnCount(1);
+    treeWidget->header()->hide();
+    treeWidget->setStyleSheet(QStringLiteral("background-image: url(skin/curr.png);"));
+    connect(treeWidget, &QTreeWidget::itemDoubleClicked, this, &PlayListBase::itemDoubleClicked);
+
+    positionTimer.setInterval(500);
+    connect(&positionTimer, &QTimer::timeout, this, &PlayListBase::positionStep);
+    positionTimer.start();
+}
+
+PlayListBase::~PlayListBase() = default;
+
+QString PlayListBase::clockText(int seconds)
+{
+    return QTime(0, 0).addMSecs(qint64(seconds) * 1000).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString PlayListBase::titleFor(const QString &location) const
+{
+    const int slash = location.lastIndexOf(QLatin1Char('/'));
+    const int dot = location.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot > slash ? location.mid(slash + 1, dot - slash - 1) : location.mid(slash + 1);
+    return urlTitles.value(location) + name;
+}
+
+bool PlayListBase::isChapterItem(const QTreeWidgetItem *item) const
+{
+    return item && item->data(0, IndexRole).isValid();
+}
+
+QString PlayListBase::addressOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, AddressRole).toString() : QString();
+}
+
+int PlayListBase::indexOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, IndexRole).toInt() : -1;
+}
+
+void PlayListBase::startItem(const QTreeWidgetItem *item)
+{
+    player->open(playableAddress(addressOf(item)), openKind());
+    player->play();
+}
+
+void PlayListBase::updateNextItem()
+{
+    nextItem = chapterItems.value(currentIndex + 1, nullptr);
+}
+
+void PlayListBase::renumber()
+{
+    for (int i = 0; i < chapterItems.size(); ++i)
+        chapterItems[i]->setData(0, IndexRole, i);
+    chapterCount = int(chapterItems.size());
+}
+
+int PlayListBase::indexOfLocation(const QString &location) const
+{
+    if (location.isEmpty())
+        return -1;
+    for (int i = 0; i < chapterItems.size(); ++i) {
+        if (playableAddress(addressOf(chapterItems[i])) == location)
+            return i;
+    }
+    return -1;
+}
+
+void PlayListBase::hostStopAllLists()
+{
+    if (ListHost *host = ListHost::instance())
+        host->stopAllLists();
+}
+
+void PlayListBase::hostSetPlayState(bool playing)
+{
+    if (ListHost *host = ListHost::instance())
+        host->setPlayState(playing);
+}
+
+void PlayListBase::itemDoubleClicked(QTreeWidgetItem *item, int)
+{
+    if (!isChapterItem(item))
+        return;
+    hostStopAllLists();
+    hostSetPlayState(true);
+    startItem(item);
+    currentIndex = indexOf(item);
+    if (followsPlayingItem())
+        treeWidget->setCurrentItem(item);
+    updateNextItem();
+}
+
+void PlayListBase::nextChapter()
+{
+    if (!nextItem)
+        return;
+    QTreeWidgetItem *item = nextItem;
+    player->stop();
+    startItem(item);
+    currentIndex = indexOf(item);
+    if (followsPlayingItem())
+        treeWidget->setCurrentItem(item);
+    updateNextItem();
+}
+
+void PlayListBase::previousChapter()
+{
+    if (currentIndex <= 0 || currentIndex > chapterItems.size())
+        return;
+    player->stop();
+    --currentIndex;
+    startItem(chapterItems[currentIndex]);
+    hostSetPlayState(true);
+    updateNextItem();
+}
+
+void PlayListBase::positionStep()
+{
+    if (player->state() != VLCPlayer::Playing)
+        return;
+    const int position = player->timeSeconds();
+    const qint64 length = player->lengthSeconds();
+    emit signal_currentSecond(position);
+    // A length of 0 means libvlc does not know it yet; that is no end of chapter.
+    if (nextItem && length > 0 && position >= length - 1) {
+        nextChapter();
+        return;
+    }
+    if (position >= 1 && position <= 4)
+        emit signal_changeTitle(titleFor(player->location()), clockText(position), QString::number(length - 1));
+}
+
+void PlayListBase::OnPlayOrPause(bool isPlay)
+{
+    const int state = player->state();
+    if (isPlay && state == VLCPlayer::Paused) {
+        PlayVideo();
+    } else if (!isPlay && state == VLCPlayer::Playing) {
+        pausedAt = player->timeSeconds();
+        player->pause();
+    }
+}
+
+void PlayListBase::PauseVideo()
+{
+    pausedAt = player->timeSeconds();
+    player->pause();
+}
+
+void PlayListBase::PlayVideo()
+{
+    if (pausedAt == 0) {
+        // Paused within the first second: there is no position to return to, so the
+        // engine simply continues where it stands.
+        if (player->state() == VLCPlayer::Paused)
+            player->pause();
+        return;
+    }
+    // A stream paused for long may have lost its connection: start it afresh and seek back.
+    positionTimer.stop();
+    player->stop();
+    player->play();
+    // libvlc drops a seek asked for before the input runs: seek once it plays, within the
+    // one second this waits (events keep being processed meanwhile).
+    bool seeked = false;
+    QEventLoop wait;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (!seeked && player->state() == VLCPlayer::Playing) {
+            player->setTimeSeconds(pausedAt);
+            seeked = true;
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (!seeked)
+        player->setTimeSeconds(pausedAt);
+    pausedAt = 0;
+    positionTimer.start(500);
+}
+
+void PlayListBase::stopVideo()
+{
+    player->stop();
+}
+
+void PlayListBase::SeekVideo(qint64 nMsec)
+{
+    if (nMsec >= 0)
+        player->setTimeSeconds(int(nMsec));
+}
+
+QString PlayListBase::GetVideoFileName()
+{
+    return player->location();
+}
+
+void PlayListBase::OnStoryTimeChange(int second)
+{
+    if (player->state() == VLCPlayer::Playing)
+        player->setTimeSeconds(second);
+}
+
+void PlayListBase::volumeChanged(int volume)
+{
+    player->setVolume(volume);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMap>
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class VLCPlayer;
+
+// What the three play lists (history, favourites, local files) have in common: a tree whose
+// playable items carry their address in role 32 and their play-order index in role 33, one
+// player engine per list, the 500 ms progress step that reports position and title and
+// moves on at the end of a chapter, previous/next, and the play bar's play, pause, seek and
+// volume requests. The requests go to all lists at once; only the list whose engine is in
+// the matching state reacts.
+class PlayListBase : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int AddressRole = Qt::UserRole;     // 32: chapter address or book id
+    static constexpr int IndexRole = Qt::UserRole + 1;   // 33: play-order index
+
+    ~PlayListBase() override;
+
+    void previousChapter();
+    void nextChapter();
+
+    // Read access for the window and for tests.
+    QTreeWidget *tree() const { return treeWidget; }
+    VLCPlayer *engine() const { return player.get(); }
+    int currentChapterIndex() const { return currentIndex; }
+    QTreeWidgetItem *nextChapterItem() const { return nextItem; }
+    const QList<QTreeWidgetItem *> &playOrder() const { return chapterItems; }
+
+    // The title shown for a playing location: its book title (when this list started it
+    // from a book) followed by the file name without extension.
+    QString titleFor(const QString &location) const;
+    // "hh:mm:ss" of a number of seconds.
+    static QString clockText(int seconds);
+
+signals:
+    void signal_changeTitle(QString title, QString position, QString length);
+    void signal_currentSecond(int second);
+    void startPlay(); // kept for the window's wiring; never emitted
+
+public slots:
+    void slotChangePlay() {}
+    void PauseVideo();
+    void ResetPlayVideo() {}
+    void PlayVideo();
+    void stopVideo();
+    void SeekVideo(qint64 nMsec);
+    QString GetVideoCurrentTime() { return QString(); }
+    int GetVideoCurrentSeconds() { return 0; }
+    QString GetVideoTotalTime() { return QString(); }
+    int GetVideoTotalSeconds() { return 0; }
+    QString GetVideoFileName();
+    void OnVideoChanged(int newState) { videoState = newState; }
+    void OnStoryTimeChange(int second);
+    void OnPlayOrPause(bool isPlay);
+    void itemDoubleClicked(QTreeWidgetItem *item, int column);
+    void volumeChanged(int volume);
+
+protected:
+    explicit PlayListBase(const QString &objectName, QWidget *parent = nullptr);
+
+    // The address handed to the engine for a stored chapter address, and how it is opened.
+    virtual QString playableAddress(const QString &stored) const { return stored; }
+    virtual int openKind() const = 0;
+    // Whether starting an item from the tree also makes it the tree's current item.
+    virtual bool followsPlayingItem() const { return true; }
+
+    bool isChapterItem(const QTreeWidgetItem *item) const;
+    static QString addressOf(const QTreeWidgetItem *item);
+    static int indexOf(const QTreeWidgetItem *item);
+    // Opens the item's address in the engine and starts it.
+    void startItem(const QTreeWidgetItem *item);
+    // The item after currentIndex in play order, or null.
+    void updateNextItem();
+    // Gives the items of chapterItems the indexes 0, 1, 2 ... in their order.
+    void renumber();
+    // Index in play order of the item whose playable address is location, or -1.
+    int indexOfLocation(const QString &location) const;
+
+    static void hostStopAllLists();
+    static void hostSetPlayState(bool playing);
+
+    virtual void positionStep();
+
+    QTreeWidget *treeWidget = nullptr;
+    int chapterCount = 0;
+    QList<QTreeWidgetItem *> chapterItems;
+    int currentIndex = 0;
+    QMap<QString, QString> urlTitles;
+    QTimer positionTimer;
+    QTreeWidgetItem *nextItem = nullptr;
+    std::unique_ptr<VLCPlayer> player;
+    int pausedAt = 0;
+    int videoState = 0;
+};

@@ -1,0 +1,162 @@
+#include "HttpFixture.h"
+#include "TestAudio.h"
+#include "VLCPlayer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestVLCPlayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void freshEngine();
+    void playsFromDiskAndLoopback_data();
+    void playsFromDiskAndLoopback();
+    void pauseTogglesAndReopenReplaces();
+    void unreadableAddressEnds_data();
+    void unreadableAddressEnds();
+    void libvlcThatCannotStartIsHarmless();
+
+private:
+    QTemporaryDir dir;
+    QString mp3;
+    QByteArray mp3Bytes;
+    std::unique_ptr<HttpFixture> http;
+};
+
+void TestVLCPlayer::initTestCase()
+{
+    TestAudio::useSilentEngine();
+    QVERIFY(dir.isValid());
+    mp3 = dir.filePath(QStringLiteral("章节 一.mp3"));
+    QVERIFY(TestAudio::makeMp3(mp3, 6));
+    mp3Bytes = TestAudio::readAll(mp3);
+    http = std::make_unique<HttpFixture>();
+    HttpFixture::Reply reply;
+    reply.contentType = "audio/mpeg";
+    reply.body = mp3Bytes;
+    http->route("/a.mp3", reply);
+    HttpFixture::Reply missing;
+    missing.status = 404;
+    missing.body = "no";
+    http->route("/missing.mp3", missing);
+}
+
+void TestVLCPlayer::freshEngine()
+{
+    VLCPlayer player;
+    QVERIFY(player.isUsable());
+    QCOMPARE(player.state(), 0);
+    QCOMPARE(player.timeSeconds(), 0);
+    QCOMPARE(player.lengthSeconds(), 0);
+    QVERIFY(player.location().isEmpty());
+    QVERIFY(player.setTimeSeconds(65)); // nothing loaded: still true
+    player.pause();
+    player.stop();
+    QCOMPARE(player.state(), 0);
+
+    // Opening sets the media without playing it.
+    player.open(mp3, VLCPlayer::LocalPath);
+    QCOMPARE(player.state(), 0);
+    QCOMPARE(player.location(), mp3);
+}
+
+void TestVLCPlayer::playsFromDiskAndLoopback_data()
+{
+    QTest::addColumn<bool>("overHttp");
+    QTest::newRow("disk") << false;
+    QTest::newRow("loopback http") << true;
+}
+
+void TestVLCPlayer::playsFromDiskAndLoopback()
+{
+    QFETCH(bool, overHttp);
+    VLCPlayer player;
+    const QString address = overHttp ? http->baseUrl() + QStringLiteral("/a.mp3") : mp3;
+    player.open(address, overHttp ? VLCPlayer::NetworkLocation : VLCPlayer::LocalPath);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeSeconds() >= 1, 10000);
+    QCOMPARE(player.lengthSeconds(), 6);
+    QCOMPARE(player.location(), address);
+
+    QVERIFY(player.setTimeSeconds(4));
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeSeconds() >= 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Ended), 10000);
+
+    player.stop();
+    QCOMPARE(player.state(), int(VLCPlayer::Stopped));
+}
+
+void TestVLCPlayer::pauseTogglesAndReopenReplaces()
+{
+    VLCPlayer player;
+    player.setVolume(30);
+    player.open(mp3, VLCPlayer::LocalPath);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 10000);
+    player.pause();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Paused), 5000);
+    player.pause();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 5000);
+
+    // Opening another item while one plays replaces it; the new one starts fresh.
+    const QString url = http->baseUrl() + QStringLiteral("/a.mp3");
+    player.open(url, VLCPlayer::NetworkLocation);
+    QCOMPARE(player.location(), url);
+    QCOMPARE(player.state(), 0);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 10000);
+
+    // An unknown kind keeps the previous item but records the address.
+    player.open("x", 5);
+    QCOMPARE(player.state(), int(VLCPlayer::Playing));
+}
+
+void TestVLCPlayer::unreadableAddressEnds_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("endStates");
+    QTest::newRow("404 stream") << QStringLiteral("/missing.mp3") << 1 << QList<int>{VLCPlayer::Ended, VLCPlayer::Error};
+    QTest::newRow("missing file") << QStringLiteral("nowhere/none.mp3") << 0 << QList<int>{VLCPlayer::Ended, VLCPlayer::Error};
+}
+
+void TestVLCPlayer::unreadableAddressEnds()
+{
+    QFETCH(QString, address);
+    QFETCH(int, kind);
+    QFETCH(QList<int>, endStates);
+    if (kind == 1)
+        address.prepend(http->baseUrl());
+    VLCPlayer player;
+    player.open(address, kind);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(endStates.contains(player.state()), 10000);
+    QCOMPARE(player.timeSeconds(), 0);
+}
+
+void TestVLCPlayer::libvlcThatCannotStartIsHarmless()
+{
+    // An option libvlc does not know makes it refuse to start, as missing plug-ins do.
+    const QByteArray saved = qgetenv("AURELO_VLC_ARGS");
+    qputenv("AURELO_VLC_ARGS", "--no-such-option-for-aurelo");
+    VLCPlayer player;
+    qputenv("AURELO_VLC_ARGS", saved);
+    QVERIFY(!player.isUsable());
+    QCOMPARE(player.state(), int(VLCPlayer::Error));
+    player.open(mp3, VLCPlayer::LocalPath);
+    player.play();
+    player.setVolume(10);
+    player.pause();
+    player.stop();
+    QVERIFY(player.setTimeSeconds(3));
+    QCOMPARE(player.timeMs(), -1);
+    QCOMPARE(player.timeSeconds(), 0);
+    QCOMPARE(player.lengthSeconds(), 0);
+    QCOMPARE(player.state(), int(VLCPlayer::Error));
+}
+
+QTEST_GUILESS_MAIN(TestVLCPlayer)
+#include "tst_vlcplayer.moc"
