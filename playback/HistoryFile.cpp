@@ -5,37 +5,44 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamWriter>
 
 QByteArray HistoryFile::serialize(const Contents &contents)
 {
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
-    QDomElement root = doc.createElement(QStringLiteral("library"));
-    doc.appendChild(root);
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\""));
+    xml.writeStartElement(QStringLiteral("library"));
     int index = 0;
     for (int b = 0; b < contents.books.size(); ++b) {
         const Book &book = contents.books[b];
-        QDomElement bookElement = doc.createElement(QStringLiteral("book"));
-        bookElement.setAttribute(QStringLiteral("id"), b);
-        bookElement.setAttribute(QStringLiteral("title"), book.title);
-        bookElement.setAttribute(QStringLiteral("bookid"), book.bookId);
+        xml.writeStartElement(QStringLiteral("book"));
+        xml.writeAttribute(QStringLiteral("id"), QString::number(b));
+        xml.writeAttribute(QStringLiteral("title"), book.title);
+        xml.writeAttribute(QStringLiteral("bookid"), book.bookId);
         for (const Chapter &chapter : book.chapters) {
-            QDomElement name = doc.createElement(QStringLiteral("name"));
-            name.setAttribute(QStringLiteral("namevalue"), chapter.name);
-            name.setAttribute(QStringLiteral("urlvalue"), chapter.url);
-            name.setAttribute(QStringLiteral("index"), index++);
-            bookElement.appendChild(name);
+            xml.writeEmptyElement(QStringLiteral("name"));
+            xml.writeAttribute(QStringLiteral("namevalue"), chapter.name);
+            xml.writeAttribute(QStringLiteral("urlvalue"), chapter.url);
+            xml.writeAttribute(QStringLiteral("index"), QString::number(index++));
         }
-        root.appendChild(bookElement);
+        xml.writeEndElement();
     }
     if (contents.current.isSet() && !contents.books.isEmpty()) {
-        QDomElement curr = doc.createElement(QStringLiteral("curr_play"));
-        curr.setAttribute(QStringLiteral("curr_name"), contents.current.name);
-        curr.setAttribute(QStringLiteral("curr_url"), contents.current.url);
-        curr.setAttribute(QStringLiteral("sec"), contents.current.second);
-        root.appendChild(curr);
+        xml.writeEmptyElement(QStringLiteral("curr_play"));
+        xml.writeAttribute(QStringLiteral("curr_name"), contents.current.name);
+        xml.writeAttribute(QStringLiteral("curr_url"), contents.current.url);
+        xml.writeAttribute(QStringLiteral("sec"), QString::number(contents.current.second));
     }
-    return doc.toByteArray(4);
+    xml.writeEndElement();
+    bytes.append('\n');
+    // The writer's automatic formatting starts with a line break; the declaration-like
+    // instruction must be the very first bytes of the file.
+    if (bytes.startsWith('\n'))
+        bytes.remove(0, 1);
+    return bytes;
 }
 
 bool HistoryFile::save(const QString &path, const Contents &contents)
