@@ -182,7 +182,8 @@ void AureloService::run()
     switch (OpType) {
     case OpGetClassList: {
         ns1__GetClassListResponse r{};
-        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetClassList(ctx, ep, nullptr, &r), r.ns1__GetClassListResult);
+        const int rc = soap_call_ns1__GetClassList(ctx, ep, nullptr, &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetClassListResult);
         emit ended_GetClassList(o.res, o.isError, o.errStr);
         break;
     }
@@ -203,36 +204,36 @@ void AureloService::run()
     }
     case OpGetCommentMost: {
         ns1__GetCommentMostResponse r{};
-        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetCommentMost(ctx, ep, nullptr, pageIndex, &r),
-                                    r.ns1__GetCommentMostResult);
+        const int rc = soap_call_ns1__GetCommentMost(ctx, ep, nullptr, pageIndex, &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetCommentMostResult);
         emit ended_GetCommentMost(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetHottest: {
         ns1__GetHottestResponse r{};
-        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetHottest(ctx, ep, nullptr, pageIndex, &r),
-                                    r.ns1__GetHottestResult);
+        const int rc = soap_call_ns1__GetHottest(ctx, ep, nullptr, pageIndex, &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetHottestResult);
         emit ended_GetHottest(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetNewest: {
         ns1__GetNewestResponse r{};
-        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetNewest(ctx, ep, nullptr, pageIndex, &r),
-                                    r.ns1__GetNewestResult);
+        const int rc = soap_call_ns1__GetNewest(ctx, ep, nullptr, pageIndex, &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetNewestResult);
         emit ended_GetNewest(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetRate: {
         ns1__GetRateResponse r{};
-        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetRate(ctx, ep, nullptr, pageIndex, &r),
-                                    r.ns1__GetRateResult);
+        const int rc = soap_call_ns1__GetRate(ctx, ep, nullptr, pageIndex, &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetRateResult);
         emit ended_GetRate(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetRecommend: {
         ns1__GetRecommendResponse r{};
-        const Outcome o = outcomeOf(ctx, soap_call_ns1__GetRecommend(ctx, ep, nullptr, pageIndex, &r),
-                                    r.ns1__GetRecommendResult);
+        const int rc = soap_call_ns1__GetRecommend(ctx, ep, nullptr, pageIndex, &r);
+        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetRecommendResult);
         emit ended_GetRecommend(o.res, o.isError, o.errStr);
         break;
     }
