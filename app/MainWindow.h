@@ -1,0 +1,100 @@
+#pragma once
+
+#include "CSystemTray.h"
+#include "ListHost.h"
+#include "PanelTab.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <memory>
+
+class ForumPanel;
+class MainWindowForm;
+
+// The player's one top-level window: frameless, with its own title bar, the list switcher
+// (history, favourites, local files), the tab bar over the content panels with a sliding
+// switch, the play bar and the tray icon.
+class MainWindow : public QMainWindow, public ListHost
+{
+    Q_OBJECT
+public:
+    static MainWindow *instance(); // created on first use
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens an album by id (from an "aurelo://" link).
+    void loadAlbum(QString id);
+    QString requestedAlbum() const { return albumId; }
+
+    void stopAllLists() override;
+    void setPlayState(bool playing) override;
+
+    void createShortcut(QString target, QString linkPath, QString description);
+
+    MainWindowForm *form() const { return ui.get(); }
+    CSystemTray &systemTray() { return tray; }
+    PanelTab currentPanel() const { return currentTab; }
+    int currentPlayList() const { return currentList; }
+    int storyLength() const { return totalSeconds; }
+    QWidget *panelFor(PanelTab tab) const;
+
+    // Whether constructing a window writes the desktop shortcut (tests turn it off).
+    static void setCreatesDesktopShortcut(bool enabled);
+
+signals:
+    void signal_sliderReleased(int);
+    void signal_playOrPause(bool);
+    void volumeChanged(int);
+
+public slots:
+    void moveTo(QPoint p);
+    void changeToTab(PanelTab tab);
+    void OnChangeStoryTitle(QString title, QString position, QString length);
+    void OnSetCurrentSecond(int second);
+    void OnSlierReleased();
+    void OnPlayOrPause();
+    void on_btn_min_clicked();
+    void on_btn_close_clicked();
+    void on_btn_tab_online_clicked();
+    void on_btn_tab_download_clicked();
+    void on_btn_tab_user_clicked();
+    void on_btn_tab_forum_clicked();
+    void on_historyBtn_clicked();
+    void on_favoriteBtn_clicked();
+    void on_localBtn_clicked();
+    void prevPlay();
+    void nextPlay();
+    void on_soundSlider_sliderMoved(int position);
+    void on_loginBtn_clicked() override;
+    void slotCheckUpdate();
+    void slotStartPlay();
+    void slotStopPlay();
+    void slotJumpToDetailPage(QString id);
+    void slotDownSong(QString url, QString id, QString title, bool isNewUrl) override;
+    void slotDownSong(QString url, QString id, QString title);
+    void slot_MessageAvailable(QString msg);
+
+private:
+    void applySkin();
+    void slide(QWidget *from, QWidget *to, bool backward);
+    void showList(int index);
+
+    std::unique_ptr<MainWindowForm> ui;
+    // The three play lists; placeholder pages until the lists plug in.
+    QWidget *history = nullptr;
+    QWidget *favorite = nullptr;
+    QWidget *local = nullptr;
+    int currentList = 0;
+    // The content panels; placeholder pages except the forum until the panels plug in.
+    QWidget *downPanel = nullptr;
+    ForumPanel *forumPanel = nullptr;
+    QWidget *onlinePanel = nullptr;
+    QWidget *userPanel = nullptr;
+    PanelTab currentTab = TabOnline;
+    int totalSeconds = 0;
+    CSystemTray tray;
+    bool playToggle = false; // what the next play-button click asks for
+    QString albumId;
+};

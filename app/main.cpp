@@ -1,0 +1,55 @@
+#include "Globals.h"
+#include "MainWindow.h"
+#include "RegOperator.h"
+#include "ShellLog.h"
+#include "SingleApplication.h"
+#include "Startup.h"
+
+#include <QDir>
+#include <QTextCodec>
+
+namespace {
+QString instanceKey()
+{
+    // A test or a second installation may ask for a segment of its own.
+    const QString forced = qEnvironmentVariable("AURELO_INSTANCE_KEY");
+    return forced.isEmpty() ? InstanceChannel::perUserKey(QStringLiteral("AureloPlayer-is-running")) : forced;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    g_programDir = Startup::locateProgramDir(argv[0]);
+    QDir::setCurrent(g_programDir + QLatin1Char('/'));
+
+    if (Startup::handOffToUpdater(argc))
+        return 0;
+
+    SingleApplication app(argc, argv, instanceKey());
+    const QString arg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (app.isRunning()) {
+        if (Startup::carriesLink(arg))
+            app.sendMessage(arg);
+        return 0;
+    }
+
+    QApplication::addLibraryPath(QDir::currentPath());
+    if (QTextCodec *codec = QTextCodec::codecForName("System"))
+        QTextCodec::setCodecForLocale(codec);
+    RegOperator regOperator;
+
+    std::unique_ptr<MainWindow> window(MainWindow::instance());
+    QObject::connect(&app, &SingleApplication::newInstance, window.get(), [w = window.get()] {
+        // Back from hidden or minimised, in front of the window that forwarded the link.
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+    });
+    QObject::connect(&app, &SingleApplication::messageAvailable, window.get(), &MainWindow::slot_MessageAvailable);
+    window->show();
+    qCInfo(lcShell) << "ready";
+
+    if (Startup::carriesLink(arg))
+        window->loadAlbum(Startup::albumIdFromLink(arg));
+    return app.exec();
+}
