@@ -13,8 +13,10 @@ QPixmap defaultCover()
 {
     if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
         return QPixmap();
-    static const QPixmap *cover = new QPixmap(
-        QPixmap(QStringLiteral(":/main/image/logo_96x.png")).scaled(90, 90, Qt::IgnoreAspectRatio));
+    static const QPixmap *cover = [] {
+        const QPixmap logo(QStringLiteral(":/main/image/logo_96x.png"));
+        return new QPixmap(logo.isNull() ? logo : logo.scaled(90, 90, Qt::IgnoreAspectRatio));
+    }();
     return *cover;
 }
 
