@@ -1,0 +1,383 @@
+#include "SoapService.h"
+
+#include "Payloads.h"
+#include "Store.h"
+#include "soapH.h"
+
+#include <QXmlStreamReader>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+std::string g_ns1, g_ns2, g_ns3;
+std::string s_newestVersion, s_updateArchive; // set once before serving
+
+constexpr size_t kMaxHeaderBytes = 64 * 1024;
+constexpr int kReadTimeoutMs = 30000;
+constexpr const char *kEnvelopeNs = "http://www.w3.org/2003/05/soap-envelope";
+
+// One connection's state: the store, and the request read ahead of gSOAP, which gSOAP then
+// reads back through replay().
+struct Connection
+{
+    Store *store = nullptr;
+    std::string request;
+    size_t offset = 0;
+};
+
+Store &storeOf(struct soap *soap) { return *static_cast<Connection *>(soap->user)->store; }
+
+size_t replay(struct soap *soap, char *buffer, size_t length)
+{
+    auto *connection = static_cast<Connection *>(soap->user);
+    const size_t count = std::min(length, connection->request.size() - connection->offset);
+    std::memcpy(buffer, connection->request.data() + connection->offset, count);
+    connection->offset += count;
+    return count; // 0 at the end: the request has been read whole
+}
+
+bool readSome(int socket, std::string *into)
+{
+    pollfd ready{socket, POLLIN, 0};
+    if (poll(&ready, 1, kReadTimeoutMs) <= 0)
+        return false;
+    char chunk[16384];
+    const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
+    if (got <= 0)
+        return false;
+    into->append(chunk, static_cast<size_t>(got));
+    return true;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+enum class ReadResult { Ok, Closed, TooLarge };
+
+// Reads one HTTP request (header and a body of Content-Length bytes) from the socket.
+ReadResult readRequest(int socket, size_t maxBody, std::string *request, size_t *bodyStart)
+{
+    size_t headerEnd;
+    while ((headerEnd = request->find("\r\n\r\n")) == std::string::npos) {
+        if (request->size() > kMaxHeaderBytes)
+            return ReadResult::TooLarge;
+        if (!readSome(socket, request))
+            return ReadResult::Closed;
+    }
+    *bodyStart = headerEnd + 4;
+    const std::string header = lowerCase(request->substr(0, headerEnd));
+    size_t length = 0;
+    const size_t field = header.find("\r\ncontent-length:");
+    if (field != std::string::npos) {
+        const unsigned long long declared = std::strtoull(header.c_str() + field + 17, nullptr, 10);
+        if (declared > maxBody)
+            return ReadResult::TooLarge;
+        length = static_cast<size_t>(declared);
+    }
+    while (request->size() < *bodyStart + length) {
+        if (!readSome(socket, request))
+            return ReadResult::Closed;
+    }
+    request->resize(*bodyStart + length);
+    return ReadResult::Ok;
+}
+
+// A request body is accepted when it is well-formed XML whose root is a SOAP 1.2 Envelope.
+bool isEnvelope(const char *data, size_t size)
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(data, static_cast<int>(size)));
+    bool rootSeen = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && !rootSeen) {
+            rootSeen = true;
+            if (reader.name() != QLatin1String("Envelope") || reader.namespaceUri() != QLatin1String(kEnvelopeNs))
+                return false;
+        }
+    }
+    return rootSeen && !reader.hasError();
+}
+
+void sendPlain(int socket, const char *status)
+{
+    const std::string reply = std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    send(socket, reply.data(), reply.size(), MSG_NOSIGNAL);
+}
+
+std::string text(const char *value) { return value ? std::string(value) : std::string(); }
+
+char *copy(struct soap *soap, const std::string &value) { return soap_strdup(soap, value.c_str()); }
+
+} // namespace
+
+// Namespace table of every message, in the order the envelope declares them: SOAP 1.2
+// envelope and encoding, schema instance, schema, then the service's three namespaces.
+// The service ones are filled in at start because the service namespace is configurable.
+struct Namespace namespaces[] = {
+    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/", nullptr},
+    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/", nullptr},
+    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
+    {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
+    {"ns2", "", nullptr, nullptr},
+    {"ns1", "", nullptr, nullptr},
+    {"ns3", "", nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+void SoapService::installNamespaces(const std::string &serviceNs)
+{
+    g_ns1 = serviceNs;
+    if (g_ns1.empty() || g_ns1.back() != '/')
+        g_ns1 += '/';
+    g_ns2 = g_ns1 + "AureloServiceAndroidSoap";
+    g_ns3 = g_ns1 + "AureloServiceAndroidSoap12";
+    namespaces[4].ns = g_ns2.c_str();
+    namespaces[5].ns = g_ns1.c_str();
+    namespaces[6].ns = g_ns3.c_str();
+}
+
+void SoapService::setNewestVersion(const std::string &version, const std::string &archive)
+{
+    s_newestVersion = version;
+    s_updateArchive = archive;
+}
+
+SoapService::SoapService(Store &store) : m_store(store) {}
+
+SoapService::~SoapService()
+{
+    stop();
+    if (m_master) {
+        soap_destroy(m_master);
+        soap_end(m_master);
+        soap_free(m_master);
+    }
+}
+
+bool SoapService::listen(const std::string &host, int port, std::string *error)
+{
+    m_master = soap_new1(SOAP_C_UTFSTRING);
+    soap_set_namespaces(m_master, namespaces);
+    m_master->bind_flags = SO_REUSEADDR;
+    m_master->accept_timeout = -200000; // 200 ms, so that stop() is noticed promptly
+    if (!soap_valid_socket(soap_bind(m_master, host.c_str(), port, 64))) {
+        if (error) {
+            char buffer[512] = {0};
+            soap_sprint_fault(m_master, buffer, sizeof buffer);
+            *error = buffer;
+        }
+        return false;
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(m_master->master, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+        if (address.ss_family == AF_INET)
+            m_port = ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+        else if (address.ss_family == AF_INET6)
+            m_port = ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port);
+    }
+    return true;
+}
+
+void SoapService::start() { m_acceptThread = std::thread(&SoapService::acceptLoop, this); }
+
+void SoapService::stop()
+{
+    m_stopping = true;
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_active == 0; });
+}
+
+void SoapService::acceptLoop()
+{
+    while (!m_stopping) {
+        if (!soap_valid_socket(soap_accept(m_master)))
+            continue; // time-out or a failed accept: look at the stop flag again
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_idle.wait(lock, [this] { return m_active < kMaxConnections; });
+            ++m_active;
+        }
+        struct soap *connection = soap_copy(m_master);
+        if (!connection) {
+            soap_force_closesock(m_master);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_active;
+            m_idle.notify_all();
+            continue;
+        }
+        connection->recv_timeout = 30;
+        connection->send_timeout = 30;
+        connection->recv_maxlength = kMaxRequestBytes;
+        std::thread(&SoapService::serve, this, connection).detach();
+    }
+}
+
+void SoapService::serve(struct soap *connection)
+{
+    // The request is read here first, so that its size is bounded and a body that is not a
+    // SOAP envelope is answered with a Fault at once; gSOAP then reads it from memory. One
+    // request per connection.
+    Connection state;
+    state.store = &m_store;
+    connection->user = &state;
+    connection->keep_alive = 0;
+    size_t bodyStart = 0;
+    switch (readRequest(connection->socket, kMaxRequestBytes, &state.request, &bodyStart)) {
+    case ReadResult::Closed: break;
+    case ReadResult::TooLarge: sendPlain(connection->socket, "413 Payload Too Large"); break;
+    case ReadResult::Ok:
+        if (state.request.compare(0, 5, "POST ") == 0
+            && !isEnvelope(state.request.data() + bodyStart, state.request.size() - bodyStart)) {
+            soap_begin(connection);
+            soap_set_version(connection, 2);
+            connection->keep_alive = 0;
+            soap_sender_fault(connection, "Malformed request: the body is not a SOAP 1.2 envelope", nullptr);
+            soap_send_fault(connection);
+            break;
+        }
+        connection->frecv = replay;
+        soap_serve(connection); // answers a Fault itself for unknown operations or bad values
+        break;
+    }
+    soap_closesock(connection);
+    soap_destroy(connection);
+    soap_end(connection);
+    soap_free(connection);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_active;
+    m_idle.notify_all();
+}
+
+// The service operations. Each one answers from the store; a page or id that matches
+// nothing gives a payload with an empty root element.
+
+int ns1__GetClassList(struct soap *soap, struct ns1__GetClassListResponse *response)
+{
+    response->ns1__GetClassListResult = copy(soap, Payloads::classList(storeOf(soap).classes()));
+    return SOAP_OK;
+}
+
+int ns1__GetList(struct soap *soap, int classIndex, int pageIndex, int orderType,
+                 struct ns1__GetListResponse *response)
+{
+    response->ns1__GetListResult =
+        copy(soap, Payloads::bookList(storeOf(soap).bookList(classIndex, pageIndex, orderType)));
+    return SOAP_OK;
+}
+
+namespace {
+char *rankingPage(struct soap *soap, Store::Ranking kind, int pageIndex)
+{
+    return copy(soap, Payloads::bookList(storeOf(soap).ranking(kind, pageIndex)));
+}
+} // namespace
+
+int ns1__GetNewest(struct soap *soap, int pageIndex, struct ns1__GetNewestResponse *response)
+{
+    response->ns1__GetNewestResult = rankingPage(soap, Store::Ranking::Newest, pageIndex);
+    return SOAP_OK;
+}
+
+int ns1__GetHottest(struct soap *soap, int pageIndex, struct ns1__GetHottestResponse *response)
+{
+    response->ns1__GetHottestResult = rankingPage(soap, Store::Ranking::Hottest, pageIndex);
+    return SOAP_OK;
+}
+
+int ns1__GetCommentMost(struct soap *soap, int pageIndex, struct ns1__GetCommentMostResponse *response)
+{
+    response->ns1__GetCommentMostResult = rankingPage(soap, Store::Ranking::CommentMost, pageIndex);
+    return SOAP_OK;
+}
+
+int ns1__GetRecommend(struct soap *soap, int pageIndex, struct ns1__GetRecommendResponse *response)
+{
+    response->ns1__GetRecommendResult = rankingPage(soap, Store::Ranking::Recommend, pageIndex);
+    return SOAP_OK;
+}
+
+int ns1__GetRate(struct soap *soap, int pageIndex, struct ns1__GetRateResponse *response)
+{
+    response->ns1__GetRateResult = rankingPage(soap, Store::Ranking::Rate, pageIndex);
+    return SOAP_OK;
+}
+
+int ns1__GetAlbum(struct soap *soap, char *id, struct ns1__GetAlbumResponse *response)
+{
+    response->ns1__GetAlbumResult = copy(soap, Payloads::album(storeOf(soap).album(text(id))));
+    return SOAP_OK;
+}
+
+int ns1__HelloWorld(struct soap *soap, struct ns1__HelloWorldResponse *response)
+{
+    response->ns1__HelloWorldResult = copy(soap, "Hello World");
+    return SOAP_OK;
+}
+
+int ns1__GetServerDate(struct soap *, struct ns1__GetServerDateResponse *response)
+{
+    response->ns1__GetServerDateResult = std::time(nullptr);
+    return SOAP_OK;
+}
+
+int ns1__AddSuggest(struct soap *soap, char *info, char *contact, struct ns1__AddSuggestResponse *response)
+{
+    const std::string infoText = text(info);
+    const bool ok = !infoText.empty();
+    if (ok)
+        storeOf(soap).addSuggestion(infoText, text(contact));
+    response->ns1__AddSuggestResult = copy(soap, Payloads::status(ok, ok ? "感谢您的建议" : "内容不能为空"));
+    return SOAP_OK;
+}
+
+int ns1__GetSearch(struct soap *soap, char *key, int pageIndex, struct ns1__GetSearchResponse *response)
+{
+    response->ns1__GetSearchResult =
+        copy(soap, Payloads::bookList(storeOf(soap).search(text(key), pageIndex, Store::kPageSize)));
+    return SOAP_OK;
+}
+
+int ns1__GetComment(struct soap *soap, char *id, struct ns1__GetCommentResponse *response)
+{
+    response->ns1__GetCommentResult = copy(soap, Payloads::comments(storeOf(soap).comments(text(id), 0, 100)));
+    return SOAP_OK;
+}
+
+int ns1__AddComment(struct soap *soap, char *id, char *comment, struct ns1__AddCommentResponse *response)
+{
+    const std::string content = text(comment);
+    const bool ok = !content.empty() && storeOf(soap).addComment(text(id), "游客", content);
+    response->ns1__AddCommentResult = copy(soap, Payloads::status(ok, ok ? "评论成功" : "评论失败"));
+    return SOAP_OK;
+}
+
+int ns1__GetNewestVersion(struct soap *soap, struct ns1__GetNewestVersionResponse *response)
+{
+    response->ns1__GetNewestVersionResult = copy(soap, Payloads::newestVersion(s_newestVersion, s_updateArchive));
+    return SOAP_OK;
+}
+
+int ns1__GetSearchTag(struct soap *soap, struct ns1__GetSearchTagResponse *response)
+{
+    response->ns1__GetSearchTagResult = copy(soap, Payloads::tags(storeOf(soap).searchTags()));
+    return SOAP_OK;
+}
+
+int ns1__GetNotify(struct soap *soap, struct ns1__GetNotifyResponse *response)
+{
+    response->ns1__GetNotifyResult = copy(soap, Payloads::notices({"欢迎使用Aurelo听书"}));
+    return SOAP_OK;
+}
