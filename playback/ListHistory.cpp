@@ -65,6 +65,9 @@ void ListHistory::saveTick()
 
 void ListHistory::loadList()
 {
+    if (loaded)
+        return;
+    loaded = true;
     HistoryFile::Contents file;
     if (!HistoryFile::load(path, &file))
         return;
@@ -89,7 +92,8 @@ void ListHistory::loadList()
     const HistoryFile::Position &resume = file.current;
     if (!resume.isSet())
         return;
-    player->open(playableAddress(resume.url), openKind());
+    resumeLocation = playableAddress(resume.url);
+    player->open(resumeLocation, openKind());
     player->play();
     if (resume.second > 3) {
         resumeSecond = resume.second;
@@ -108,6 +112,9 @@ void ListHistory::loadList()
 
 void ListHistory::slotPlaySecond()
 {
+    // Another chapter may have been started meanwhile; the stored second is not its own.
+    if (player->location() != resumeLocation)
+        return;
     const int position = player->timeSeconds();
     emit signal_changeTitle(titleFor(player->location()), clockText(position),
                             QString::number(player->lengthSeconds() - 1));
@@ -116,6 +123,9 @@ void ListHistory::slotPlaySecond()
 
 void ListHistory::OnAddPlayList(QString storyTitle, QString storyUrl, BookEntity book)
 {
+    // A book started before the history was read would otherwise be saved over it.
+    if (!loaded)
+        loadList();
     if (urlTitles.contains(storyUrl) || titles.contains(storyTitle))
         return;
     titles.append(storyTitle);

@@ -35,6 +35,8 @@ private:
 
     QTimer saveTimer;
     int resumeSecond = 0;
+    QString resumeLocation; // what the resume seek applies to
+    bool loaded = false;    // the file is read once
     QAction *actionDel = nullptr;
     QAction *actionDelAll = nullptr;
     QString path = HistoryFile::defaultPath();

@@ -139,7 +139,14 @@ void PlayListBase::previousChapter()
 
 void PlayListBase::positionStep()
 {
-    if (player->state() != VLCPlayer::Playing)
+    const int state = player->state();
+    // The end of a chapter can fall between two polls (libvlc's clock moves in steps of
+    // about half a second): an ended chapter moves on as well.
+    if (state == VLCPlayer::Ended && nextItem) {
+        nextChapter();
+        return;
+    }
+    if (state != VLCPlayer::Playing)
         return;
     const int position = player->timeSeconds();
     const qint64 length = player->lengthSeconds();

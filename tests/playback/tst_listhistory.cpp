@@ -1,0 +1,506 @@
+#include "Globals.h"
+#include "HttpFixture.h"
+#include "ListHistory.h"
+#include "MessageBoxHelper.h"
+#include "PersonalService.h"
+#include "RecordingHost.h"
+#include "TestAudio.h"
+#include "VLCPlayer.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestListHistory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startBook_data();
+    void startBook();
+    void fileFollowsTheList();
+    void bookStartedBeforeTheFileIsRead();
+    void resume_data();
+    void resume();
+    void unreadableFileStartsEmpty_data();
+    void unreadableFileStartsEmpty();
+    void playOrderCrossesBooks();
+    void deleteRenumbersAndForgets();
+    void contextMenuAndWholeBookDownload_data();
+    void contextMenuAndWholeBookDownload();
+    void pauseAndResumeRequests();
+
+private:
+    static BookEntity book(const QString &title, const QString &id, const QStringList &lines);
+    static QStringList addresses(const QTreeWidgetItem *bookItem);
+    // Loads a list from the history file now in place.
+    std::unique_ptr<ListHistory> loadedList(int expectedBooks);
+    QString url(const QString &path) const { return http->baseUrl() + path; }
+
+    QTemporaryDir dir;
+    QString longFile; // file:// address of a two-minute chapter
+    QString shortFile;
+    std::unique_ptr<HttpFixture> http;
+    std::unique_ptr<RecordingHost> host;
+};
+
+BookEntity TestListHistory::book(const QString &title, const QString &id, const QStringList &lines)
+{
+    BookEntity b;
+    b.title = title;
+    b.id = id;
+    b.chapters = lines;
+    return b;
+}
+
+QStringList TestListHistory::addresses(const QTreeWidgetItem *bookItem)
+{
+    QStringList list;
+    for (int i = 0; i < bookItem->childCount(); ++i)
+        list << bookItem->child(i)->data(0, PlayListBase::AddressRole).toString();
+    return list;
+}
+
+void TestListHistory::initTestCase()
+{
+    TestAudio::useSilentEngine();
+    QVERIFY(dir.isValid());
+    QDir().mkpath(QStringLiteral("skin")); // the lists' background
+    QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(QStringLiteral("skin/curr.png")));
+    QVERIFY(TestAudio::makeMp3(dir.filePath(QStringLiteral("long.mp3")), 120));
+    QVERIFY(TestAudio::makeMp3(dir.filePath(QStringLiteral("short.mp3")), 3));
+    longFile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("long.mp3"))).toString();
+    shortFile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("short.mp3"))).toString();
+    const QByteArray shortBytes = TestAudio::readAll(dir.filePath(QStringLiteral("short.mp3")));
+    http = std::make_unique<HttpFixture>();
+    http->fallback([shortBytes](const HttpFixture::Request &) {
+        HttpFixture::Reply reply;
+        reply.contentType = "audio/mpeg";
+        reply.body = shortBytes;
+        return reply;
+    });
+    HttpFixture::Reply stall;
+    stall.stall = true;
+    http->route("/api", stall);
+    // The buy flow must not answer by itself: the tests answer it.
+    PersonalService::instance()->setApiBase(url(QStringLiteral("/api?")));
+}
+
+void TestListHistory::init()
+{
+    QDir(QStringLiteral("ZRRecord")).removeRecursively();
+    host = std::make_unique<RecordingHost>();
+    MessageBoxHelper::setDefaultAnswer(QMessageBox::Ok);
+}
+
+void TestListHistory::cleanup()
+{
+    host.reset();
+    MessageBoxHelper::reset();
+}
+
+std::unique_ptr<ListHistory> TestListHistory::loadedList(int expectedBooks)
+{
+    auto list = std::make_unique<ListHistory>();
+    // The file is read once, shortly after construction.
+    QTest::qWait(700);
+    if (list->tree()->topLevelItemCount() != expectedBooks)
+        qWarning() << "books loaded:" << list->tree()->topLevelItemCount();
+    return list;
+}
+
+void TestListHistory::startBook_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("storyUrl");
+    QTest::addColumn<int>("playedIndex");
+    QTest::addColumn<QString>("playedLocation");
+
+    const QStringList plain{QStringLiteral("一,%1").arg(longFile), QStringLiteral("二,%1").arg(shortFile), QString(),
+                            QStringLiteral("三,有,逗号"), QStringLiteral("四,http://127.0.0.1:9/4.mp3"), QString()};
+    QTest::newRow("empty address: first chapter") << plain << QString() << 0 << longFile;
+    QTest::newRow("full address: that chapter") << plain << shortFile << 1 << shortFile;
+    const QStringList relative{QStringLiteral("一,./book/1.mp3"), QStringLiteral("二,./book/2.mp3")};
+    QTest::newRow("slash: first chapter on the site") << relative << QStringLiteral("/") << 0
+                                                       << g_siteBase + QStringLiteral("/book/1.mp3");
+}
+
+void TestListHistory::startBook()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, storyUrl);
+    QFETCH(int, playedIndex);
+    QFETCH(QString, playedLocation);
+
+    ListHistory list;
+    QSignalSpy titles(&list, &PlayListBase::signal_changeTitle);
+    list.OnAddPlayList(QStringLiteral("书"), storyUrl, book(QStringLiteral("书"), QStringLiteral("12"), lines));
+
+    QCOMPARE(host->stopAllCount, 1);
+    QCOMPARE(host->playStates, (QList<bool>{false, true}));
+    QCOMPARE(list.engine()->location(), playedLocation);
+    QCOMPARE(list.currentChapterIndex(), playedIndex);
+    QTreeWidgetItem *bookItem = list.tree()->topLevelItem(0);
+    QCOMPARE(bookItem->text(0), QStringLiteral("书"));
+    QCOMPARE(bookItem->data(0, PlayListBase::AddressRole).toString(), QStringLiteral("12"));
+    QVERIFY(bookItem->isExpanded());
+    QCOMPARE(list.tree()->currentItem(), bookItem);
+    // Only entries that split into exactly title and address are chapters.
+    QStringList expected;
+    for (const QString &line : lines) {
+        const ChapterEntry entry = readChapterEntry(line);
+        if (entry.isChapter)
+            expected << entry.address;
+    }
+    QCOMPARE(addresses(bookItem), expected);
+    QCOMPARE(list.playOrder().size(), expected.size());
+    QCOMPARE(list.nextChapterItem(), list.playOrder().value(playedIndex + 1));
+    QCOMPARE(list.nextChapterItem()->data(0, PlayListBase::IndexRole).toInt(), playedIndex + 1);
+
+    // Saved at once.
+    HistoryFile::Contents file;
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QCOMPARE(file.books.size(), 1);
+    QCOMPARE(file.books[0].chapters.size(), expected.size());
+
+    // The same book again does nothing, whatever address it comes with.
+    list.OnAddPlayList(QStringLiteral("书"), QString(), book(QStringLiteral("书"), QStringLiteral("12"), lines));
+    list.OnAddPlayList(QStringLiteral("书"), QStringLiteral("/"), book(QStringLiteral("书"), QStringLiteral("12"), lines));
+    QCOMPARE(list.tree()->topLevelItemCount(), 1);
+    QCOMPARE(host->stopAllCount, 1);
+
+    if (playedLocation == longFile) {
+        // The play bar learns the book title and the chapter's file name.
+        QTRY_VERIFY_WITH_TIMEOUT(!titles.isEmpty(), 8000);
+        QCOMPARE(titles.first().at(0).toString(), QStringLiteral("书long"));
+        QCOMPARE(titles.first().at(2).toString(), QStringLiteral("119"));
+    }
+}
+
+void TestListHistory::fileFollowsTheList()
+{
+    const QString firstBookChapter = url(QStringLiteral("/a/1.mp3"));
+    {
+        ListHistory list;
+        list.OnAddPlayList(QStringLiteral("甲"), QString(),
+                           book(QStringLiteral("甲"), QStringLiteral("1"),
+                                {QStringLiteral("一,") + firstBookChapter, QStringLiteral("二,./a/2.mp3")}));
+        list.OnAddPlayList(QStringLiteral("乙 \"<&>\""), longFile,
+                           book(QStringLiteral("乙"), QStringLiteral("2"),
+                                {QStringLiteral("三,") + shortFile, QStringLiteral("四,") + longFile}));
+        QCOMPARE(list.currentChapterIndex(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+
+        // While playing, the once-a-second save records the chapter and second.
+        HistoryFile::Contents file;
+        QTRY_VERIFY_WITH_TIMEOUT(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file) && file.current.second >= 1, 8000);
+        QCOMPARE(file.current.url, longFile);
+        QCOMPARE(file.current.name, QStringLiteral("四"));
+        QCOMPARE(file.books.size(), 2);
+        QCOMPARE(file.books[1].title, QStringLiteral("乙"));
+        QCOMPARE(file.books[1].bookId, QStringLiteral("2"));
+        QCOMPARE(file.books[0].chapters[1].url, QStringLiteral("./a/2.mp3"));
+
+        // Not playing: no position, so the next start does not resume.
+        list.stopVideo();
+        QVERIFY(list.saveList());
+        QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+        QVERIFY(!file.current.isSet());
+        QCOMPARE(file.books.size(), 2);
+    }
+    host->playStates.clear();
+    const auto reloaded = loadedList(2);
+    QCOMPARE(reloaded->tree()->topLevelItemCount(), 2);
+    QCOMPARE(reloaded->tree()->topLevelItem(0)->text(0), QStringLiteral("甲"));
+    QCOMPARE(addresses(reloaded->tree()->topLevelItem(0)), (QStringList{firstBookChapter, QStringLiteral("./a/2.mp3")}));
+    QCOMPARE(addresses(reloaded->tree()->topLevelItem(1)), (QStringList{shortFile, longFile}));
+    QCOMPARE(reloaded->bookList().size(), 2);
+    QCOMPARE(reloaded->bookList()[1].chapters, (QStringList{QStringLiteral("三,") + shortFile, QStringLiteral("四,") + longFile}));
+    QCOMPARE(reloaded->bookList()[1].id, QStringLiteral("2"));
+    QCOMPARE(reloaded->titleList(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(reloaded->playOrder()[i]->data(0, PlayListBase::IndexRole).toInt(), i);
+    QCOMPARE(reloaded->engine()->state(), 0);
+    QVERIFY(host->playStates.isEmpty());
+}
+
+void TestListHistory::bookStartedBeforeTheFileIsRead()
+{
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"), {{QStringLiteral("一"), shortFile}}});
+    file.current = {QStringLiteral("一"), shortFile, 50};
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+    host.reset(); // no window: the lists carry on alone
+
+    ListHistory list;
+    list.OnAddPlayList(QStringLiteral("乙"), longFile, book(QStringLiteral("乙"), QStringLiteral("2"), {QStringLiteral("二,") + longFile}));
+    QTest::qWait(2800); // past the scheduled read and the resume seek
+    QCOMPARE(list.titleList(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    QCOMPARE(list.tree()->topLevelItemCount(), 2);
+    QCOMPARE(list.currentChapterIndex(), 1);
+    QCOMPARE(list.engine()->location(), longFile);
+    QVERIFY(list.engine()->timeSeconds() < 10); // the stored second belongs to another chapter
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QCOMPARE(file.books.size(), 2);
+}
+
+void TestListHistory::resume_data()
+{
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+    QTest::newRow("100 resumes at 98") << 100 << 97 << 100;
+    QTest::newRow("3 starts from the beginning") << 3 << 0 << 4;
+}
+
+void TestListHistory::resume()
+{
+    QFETCH(int, second);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"),
+                       {{QStringLiteral("一"), shortFile}, {QStringLiteral("二"), longFile}, {QStringLiteral("三"), shortFile + QStringLiteral("?3")}}});
+    file.current = {QStringLiteral("二"), longFile, second};
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+
+    ListHistory list;
+    QSignalSpy titles(&list, &PlayListBase::signal_changeTitle);
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+    QCOMPARE(list.engine()->location(), longFile);
+    QCOMPARE(host->playStates, QList<bool>{true});
+    QCOMPARE(list.tree()->currentItem(), list.playOrder()[1]);
+    QCOMPARE(list.currentChapterIndex(), 1);
+    QCOMPARE(list.nextChapterItem(), list.playOrder()[2]);
+
+    QTest::qWait(3000); // the resume seek comes two seconds after the start
+    const int at = list.engine()->timeSeconds();
+    QVERIFY2(at >= lowest && at <= highest, qPrintable(QString::number(at)));
+    if (second > 3)
+        QVERIFY(!titles.isEmpty());
+}
+
+void TestListHistory::unreadableFileStartsEmpty_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    HistoryFile::Contents c;
+    c.books.append({QStringLiteral("甲"), QStringLiteral("1"), {{QStringLiteral("一"), shortFile}}});
+    c.current = {QStringLiteral("一"), shortFile, 50};
+    const QByteArray whole = HistoryFile::serialize(c);
+    QTest::newRow("truncated") << whole.left(whole.size() - 30);
+    QTest::newRow("garbage") << QByteArray("\xff\xfe<<library");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestListHistory::unreadableFileStartsEmpty()
+{
+    QFETCH(QByteArray, bytes);
+    QDir().mkpath(QStringLiteral("ZRRecord"));
+    QFile file(QStringLiteral("ZRRecord/history"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto list = loadedList(0);
+    QCOMPARE(list->tree()->topLevelItemCount(), 0);
+    QCOMPARE(list->engine()->state(), 0);
+    // The next start of a book writes a good file again.
+    list->OnAddPlayList(QStringLiteral("乙"), QString(), book(QStringLiteral("乙"), QStringLiteral("2"), {QStringLiteral("一,") + shortFile}));
+    HistoryFile::Contents read;
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &read));
+    QCOMPARE(read.books.size(), 1);
+}
+
+void TestListHistory::playOrderCrossesBooks()
+{
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"),
+                       {{QStringLiteral("一"), url(QStringLiteral("/a/1.mp3"))}, {QStringLiteral("二"), url(QStringLiteral("/a/2.mp3"))}}});
+    file.books.append({QStringLiteral("乙"), QStringLiteral("2"),
+                       {{QStringLiteral("三"), url(QStringLiteral("/b/1.mp3"))}, {QStringLiteral("四"), url(QStringLiteral("/b/2.mp3"))}}});
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+    const auto list = loadedList(2);
+    QCOMPARE(list->playOrder().size(), 4);
+
+    // Previous at the first chapter does nothing.
+    list->itemDoubleClicked(list->playOrder()[0], 0);
+    QCOMPARE(host->stopAllCount, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+    list->previousChapter();
+    QCOMPARE(list->engine()->location(), url(QStringLiteral("/a/1.mp3")));
+    QCOMPARE(list->engine()->state(), int(VLCPlayer::Playing));
+
+    // A book item is not playable.
+    list->itemDoubleClicked(list->tree()->topLevelItem(1), 0);
+    QCOMPARE(host->stopAllCount, 1);
+
+    // The last chapter of a book runs into the first chapter of the next book.
+    list->itemDoubleClicked(list->playOrder()[1], 0);
+    QCOMPARE(list->nextChapterItem(), list->playOrder()[2]);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->location(), url(QStringLiteral("/b/1.mp3")), 10000);
+    QCOMPARE(list->currentChapterIndex(), 2);
+    QCOMPARE(list->tree()->currentItem(), list->playOrder()[2]);
+    QCOMPARE(list->nextChapterItem(), list->playOrder()[3]);
+
+    // Previous goes back across the book boundary and leaves the selection alone.
+    host->playStates.clear();
+    list->previousChapter();
+    QCOMPARE(list->engine()->location(), url(QStringLiteral("/a/2.mp3")));
+    QCOMPARE(list->currentChapterIndex(), 1);
+    QCOMPARE(list->tree()->currentItem(), list->playOrder()[2]);
+    QCOMPARE(host->playStates, QList<bool>{true});
+
+    // The very last chapter has no next one.
+    list->itemDoubleClicked(list->playOrder()[3], 0);
+    QVERIFY(!list->nextChapterItem());
+    list->nextChapter();
+    QCOMPARE(list->engine()->location(), url(QStringLiteral("/b/2.mp3")));
+}
+
+void TestListHistory::deleteRenumbersAndForgets()
+{
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"), {{QStringLiteral("一"), shortFile}, {QStringLiteral("二"), shortFile}}});
+    file.books.append({QStringLiteral("乙"), QStringLiteral("2"), {{QStringLiteral("三"), shortFile}}});
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+    const auto list = loadedList(2);
+    const BookEntity third = book(QStringLiteral("丙"), QStringLiteral("3"),
+                                  {QStringLiteral("四,./c/1.mp3"), QStringLiteral("五,") + longFile, QStringLiteral("六,./c/3.mp3")});
+    list->OnAddPlayList(QStringLiteral("丙"), longFile, third);
+    QCOMPARE(list->currentChapterIndex(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+
+    // Deleting an earlier book renumbers the play order; the playing chapter keeps playing.
+    list->prepareContextMenu(list->tree()->topLevelItem(0));
+    list->slotActionDelSel();
+    QCOMPARE(list->tree()->topLevelItemCount(), 2);
+    QCOMPARE(list->playOrder().size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(list->playOrder()[i]->data(0, PlayListBase::IndexRole).toInt(), i);
+    QCOMPARE(list->currentChapterIndex(), 2);
+    QCOMPARE(list->nextChapterItem(), list->playOrder()[3]);
+    QCOMPARE(list->titleList(), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+    QCOMPARE(list->bookList().size(), 2);
+    QCOMPARE(list->bookList()[0].title, QStringLiteral("乙"));
+    QCOMPARE(list->engine()->state(), int(VLCPlayer::Playing));
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QCOMPARE(file.books.size(), 2);
+
+    // Deleting the playing book stops it.
+    list->prepareContextMenu(list->playOrder()[2]); // a chapter stands for its book
+    list->slotActionDelSel();
+    QCOMPARE(list->engine()->state(), int(VLCPlayer::Stopped));
+    QCOMPARE(list->currentChapterIndex(), 0);
+    QVERIFY(!list->nextChapterItem());
+    QCOMPARE(list->playOrder().size(), 1);
+
+    // A deleted book can be started again in the same run.
+    list->OnAddPlayList(QStringLiteral("丙"), longFile, third);
+    QCOMPARE(list->tree()->topLevelItemCount(), 2);
+    QCOMPARE(list->currentChapterIndex(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+
+    // Clearing empties everything and leaves an empty library on disk.
+    list->prepareContextMenu(list->tree()->topLevelItem(0));
+    list->slotActionDelAll();
+    QCOMPARE(list->tree()->topLevelItemCount(), 0);
+    QVERIFY(list->playOrder().isEmpty());
+    QVERIFY(list->titleList().isEmpty());
+    QCOMPARE(list->engine()->state(), int(VLCPlayer::Stopped));
+    QCOMPARE(TestAudio::readAll(QStringLiteral("ZRRecord/history")), QByteArray("<?xml version=\"1.0\"?>\n<library/>\n"));
+    list->OnAddPlayList(QStringLiteral("丙"), longFile, third);
+    QCOMPARE(list->tree()->topLevelItemCount(), 1);
+    QCOMPARE(list->currentChapterIndex(), 1);
+}
+
+void TestListHistory::contextMenuAndWholeBookDownload_data()
+{
+    QTest::addColumn<bool>("bought");
+    QTest::newRow("bought") << true;
+    QTest::newRow("not bought") << false;
+}
+
+void TestListHistory::contextMenuAndWholeBookDownload()
+{
+    QFETCH(bool, bought);
+    ListHistory list;
+    list.OnAddPlayList(QStringLiteral("甲"), QString(),
+                       book(QStringLiteral("甲"), QStringLiteral("77"),
+                            {QStringLiteral("一,http://127.0.0.1:9/1.mp3"), QStringLiteral("二,./x/2.mp3"),
+                             QStringLiteral("三,ftp://elsewhere/3.mp3"), QStringLiteral("四,./x/4.mp3")}));
+    QTreeWidgetItem *bookItem = list.tree()->topLevelItem(0);
+
+    QVERIFY(list.prepareContextMenu(nullptr).isEmpty());
+    QStringList texts;
+    for (QAction *a : list.prepareContextMenu(bookItem->child(1)))
+        texts << a->text();
+    QCOMPARE(texts, (QStringList{QStringLiteral("收缩本集"), QStringLiteral("收缩全部")}));
+    list.prepareContextMenu(bookItem->child(1)).first()->trigger();
+    QVERIFY(!bookItem->isExpanded());
+
+    texts.clear();
+    const QList<QAction *> actions = list.prepareContextMenu(bookItem);
+    for (QAction *a : actions)
+        texts << a->text();
+    QCOMPARE(texts, (QStringList{QStringLiteral("删除"), QStringLiteral("清空"), QStringLiteral("下载全集"), QStringLiteral("转到作品页")}));
+
+    QSignalSpy jumps(&list, &BookPlayList::signal_jumpToDownPage);
+    actions[3]->trigger();
+    QCOMPARE(jumps.size(), 1);
+    QCOMPARE(jumps.first().first().toString(), QStringLiteral("77"));
+
+    actions[2]->trigger(); // download the whole book: signed out, so the login prompt comes first
+    QCOMPARE(host->loginPrompts, 1);
+    emit PersonalService::instance()->doBuyFinished(QString(), bought);
+    emit PersonalService::instance()->doBuyFinished(QString(), bought); // answered once only
+    QCOMPARE(MessageBoxHelper::shown().size(), 1);
+    QCOMPARE(MessageBoxHelper::shown().first().title, QStringLiteral("提示"));
+    QCOMPARE(MessageBoxHelper::shown().first().text, bought ? QStringLiteral("购买成功！") : QStringLiteral("购买失败！"));
+    if (!bought) {
+        QTest::qWait(1500);
+        QVERIFY(host->downloads.isEmpty());
+        return;
+    }
+    // One chapter a second; addresses on the site are completed, others are skipped.
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 3, 8000);
+    QCOMPARE(host->downloads[0].url, QStringLiteral("http://127.0.0.1:9/1.mp3"));
+    QCOMPARE(host->downloads[1].url, g_siteBase + QStringLiteral("/x/2.mp3"));
+    QCOMPARE(host->downloads[2].url, g_siteBase + QStringLiteral("/x/4.mp3"));
+    for (const auto &d : std::as_const(host->downloads)) {
+        QCOMPARE(d.id, QStringLiteral("77"));
+        QCOMPARE(d.title, QStringLiteral("甲"));
+        QVERIFY(d.isNewUrl);
+    }
+    QTest::qWait(1200);
+    QCOMPARE(host->downloads.size(), 3);
+}
+
+void TestListHistory::pauseAndResumeRequests()
+{
+    ListHistory list;
+    // Requests while nothing plays change nothing.
+    list.OnPlayOrPause(false);
+    list.OnPlayOrPause(true);
+    list.OnStoryTimeChange(30);
+    QCOMPARE(list.engine()->state(), 0);
+
+    list.OnAddPlayList(QStringLiteral("甲"), QString(), book(QStringLiteral("甲"), QStringLiteral("1"), {QStringLiteral("一,") + longFile}));
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+    list.OnStoryTimeChange(60);
+    QTRY_VERIFY_WITH_TIMEOUT(list.engine()->timeSeconds() >= 60, 5000);
+    list.OnPlayOrPause(true); // already playing: nothing
+    QCOMPARE(list.engine()->state(), int(VLCPlayer::Playing));
+    list.OnPlayOrPause(false);
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Paused), 5000);
+    list.OnStoryTimeChange(5); // paused: no seek
+    list.OnPlayOrPause(true);
+    QCOMPARE(list.engine()->state(), int(VLCPlayer::Playing));
+    const int at = list.engine()->timeSeconds();
+    QVERIFY2(at >= 59 && at <= 63, qPrintable(QString::number(at)));
+}
+
+QTEST_MAIN(TestListHistory)
+#include "tst_listhistory.moc"
