@@ -189,6 +189,7 @@ void MainWindow::slide(QWidget *from, QWidget *to, bool backward)
     enter->setEndValue(kPanelRect);
     connect(enter, &QPropertyAnimation::finished, this, [this, to] {
         to->show();
+        // The stack follows the tab once the slide is over (and lays the page out to its size).
         if (panelFor(currentTab) == to)
             ui->panelStackedWidget->setCurrentWidget(to);
     });

@@ -1,0 +1,466 @@
+#include "CSystemTray.h"
+#include "ForumPanel.h"
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+#include "MessageBoxHelper.h"
+#include "TitleWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+Q_DECLARE_METATYPE(PanelTab)
+
+// The main window's form, play bar, tab and list switching, title bar, tray and exit.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> window;
+    MainWindowForm *ui = nullptr;
+
+    QList<QPropertyAnimation *> animations() const { return window->findChildren<QPropertyAnimation *>(); }
+
+    void settle()
+    {
+        QTRY_VERIFY(animations().isEmpty());
+    }
+
+    void mouse(QWidget *target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint global)
+    {
+        QMouseEvent event(type, target->mapFromGlobal(QPointF(global)), QPointF(global), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MainWindow::setCreatesDesktopShortcut(false);
+        // The window builds its skin from skin/2.png in the current directory.
+        QVERIFY(QDir().mkpath(QStringLiteral("skin")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("AURELO_TEST_BIN_DIR") + QStringLiteral("/skin/2.png"),
+                            QStringLiteral("skin/2.png")));
+    }
+
+    void init()
+    {
+        MessageBoxHelper::reset();
+        CSystemTray::setAvailabilityForTesting(std::nullopt);
+        window = std::make_unique<MainWindow>();
+        ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        CSystemTray::setAvailabilityForTesting(std::nullopt);
+    }
+
+    void formWidgets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        auto row = [](const char *name, const char *parent, QRect g, const QString &text = QString()) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << g << text;
+        };
+        row("widget_bg", "centralwidget", {0, 0, 911, 700});
+        row("widget_main", "widget_bg", {0, 0, 891, 700});
+        row("widget_titleBar", "widget_main", {0, 0, 1201, 30});
+        row("label_title", "widget_titleBar", {10, 5, 121, 20}, QStringLiteral("Aurelo听书v1.07"));
+        row("loginBtn", "widget_titleBar", {744, 6, 51, 23}, QStringLiteral("登陆"));
+        row("widget_media_ctrl", "widget_main", {0, 580, 191, 121});
+        row("nextPlayBtn", "widget_media_ctrl", {80, 90, 31, 21});
+        row("prevPlayBtn", "widget_media_ctrl", {10, 90, 31, 21});
+        row("pushButton", "widget_media_ctrl", {40, 85, 41, 31});
+        row("pushButton_4", "widget_media_ctrl", {120, 92, 20, 20});
+        row("soundSlider", "widget_media_ctrl", {130, 92, 51, 20});
+        row("label_play_state", "widget_media_ctrl", {40, 28, 81, 20}, QStringLiteral("停止"));
+        row("label_3", "widget_media_ctrl", {120, 70, 61, 15}, QStringLiteral("00:00"));
+        row("label_play_title", "widget_media_ctrl", {10, 6, 171, 20}, QStringLiteral("未播放"));
+        row("playProgressSlider", "widget_media_ctrl", {8, 47, 171, 18});
+        row("label_2", "widget_media_ctrl", {10, 65, 61, 15}, QStringLiteral("00:00"));
+        row("widget_tab_list", "widget_main", {10, 30, 181, 21});
+        row("historyBtn", "widget_tab_list", {0, 0, 51, 21}, QStringLiteral("播放历史"));
+        row("favoriteBtn", "widget_tab_list", {60, 0, 51, 21}, QStringLiteral("我的收藏"));
+        row("localBtn", "widget_tab_list", {120, 0, 51, 21}, QStringLiteral("本地列表"));
+        row("widget_tab_list_2", "widget_main", {210, 30, 451, 30});
+        row("btn_tab_online", "widget_tab_list_2", {10, 0, 100, 30}, QStringLiteral("在线资源"));
+        row("btn_tab_download", "widget_tab_list_2", {110, 0, 100, 30}, QStringLiteral("下载管理"));
+        row("btn_tab_user", "widget_tab_list_2", {210, 0, 100, 30}, QStringLiteral("个人中心"));
+        row("btn_tab_forum", "widget_tab_list_2", {310, 0, 100, 30}, QStringLiteral("交流讨论"));
+        row("listStackedWidget", "widget_main", {10, 50, 181, 521});
+        row("panelStackedWidget", "widget_main", {190, 70, 701, 621});
+        row("btn_close", "widget_main", {860, 10, 25, 15});
+        row("btn_min_2", "widget_main", {800, 5, 25, 25});
+        row("btn_min", "widget_main", {830, 9, 25, 15});
+    }
+
+    void formWidgets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parentName);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        auto *w = window->findChild<QWidget *>(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget()->objectName(), parentName);
+        QCOMPARE(w->geometry(), geometry);
+        if (auto *label = qobject_cast<QLabel *>(w))
+            QCOMPARE(label->text(), text);
+        if (auto *button = qobject_cast<QPushButton *>(w))
+            QCOMPARE(button->text(), text);
+    }
+
+    void windowAtStart()
+    {
+        QCOMPARE(window->size(), QSize(900, 704));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Aurelo听书"));
+        QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(window->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(ui->btn_tab_online->isChecked());
+        QVERIFY(!ui->btn_tab_download->isChecked() && !ui->btn_tab_user->isChecked() && !ui->btn_tab_forum->isChecked());
+        QVERIFY(ui->historyBtn->isChecked() && !ui->favoriteBtn->isChecked() && !ui->localBtn->isChecked());
+        QCOMPARE(window->currentPlayList(), 0);
+        QCOMPARE(window->currentPanel(), TabOnline);
+        QCOMPARE(ui->soundSlider->minimum(), 0);
+        QCOMPARE(ui->soundSlider->maximum(), 100);
+        QCOMPARE(ui->soundSlider->value(), 50);
+        QVERIFY(ui->pushButton->styleSheet().contains(QStringLiteral(":/main/image/Media-Play-128.png")));
+
+        // Panel stack order: download, forum, online, user; the online panel shows.
+        QStackedWidget *panels = ui->panelStackedWidget;
+        QCOMPARE(panels->count(), 4);
+        const QList<QWidget *> order{window->panelFor(TabDownload), window->panelFor(TabForum),
+                                     window->panelFor(TabOnline), window->panelFor(TabUser)};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(panels->widget(i), order[i]);
+        QCOMPARE(panels->currentWidget(), window->panelFor(TabOnline));
+        QCOMPARE(ui->listStackedWidget->count(), 3);
+
+        auto *forum = qobject_cast<ForumPanel *>(window->panelFor(TabForum));
+        QVERIFY(forum);
+        auto *inner = forum->findChild<QWidget *>(QStringLiteral("widget"));
+        QVERIFY(inner);
+        QCOMPARE(inner->styleSheet(), QStringLiteral("background-color: rgb(0, 85, 0);"));
+
+        QCOMPARE(ListHost::instance(), static_cast<ListHost *>(window.get()));
+    }
+
+    void skinBuiltFromBackground()
+    {
+        const QImage source(QStringLiteral("skin/2.png"));
+        const QImage skin(QStringLiteral("skin/curr.png"));
+        QVERIFY(!source.isNull());
+        QCOMPARE(skin.size(), source.size());
+        const int alpha = qAlpha(skin.pixel(source.width() / 2, source.height() / 2));
+        QVERIFY2(qAbs(alpha - 230) <= 2, qPrintable(QString::number(alpha))); // 90 % of opaque
+        QCOMPARE(ui->widget_bg->styleSheet(), QStringLiteral("background-image: url(./skin/curr.png);"));
+        QCOMPARE(ui->widget_main->styleSheet(), QStringLiteral("background-image: url(./skin/curr.png);color:#ffffff;"));
+    }
+
+    void storyTitleAndPosition_data()
+    {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("lengthText");
+        QTest::newRow("one minute in") << "00:01:05" << "300" << 65 << "00:05:00";
+        QTest::newRow("hours") << "01:02:03" << "7200" << 3723 << "02:00:00";
+        QTest::newRow("short position") << "01:05" << "90" << 65 << "00:01:30";
+    }
+
+    void storyTitleAndPosition()
+    {
+        QFETCH(QString, position);
+        QFETCH(QString, length);
+        QFETCH(int, value);
+        QFETCH(QString, lengthText);
+        window->OnChangeStoryTitle(QStringLiteral("第一章"), position, length);
+        QCOMPARE(ui->label_play_title->text(), QStringLiteral("第一章"));
+        QCOMPARE(ui->label_2->text(), position);
+        QCOMPARE(ui->label_3->text(), lengthText);
+        QCOMPARE(window->storyLength(), length.toInt());
+        QCOMPARE(ui->playProgressSlider->minimum(), 0);
+        QCOMPARE(ui->playProgressSlider->maximum(), length.toInt());
+        QCOMPARE(ui->playProgressSlider->value(), value);
+    }
+
+    void currentSecondAndSeek()
+    {
+        window->OnChangeStoryTitle(QStringLiteral("t"), QStringLiteral("00:00:00"), QStringLiteral("7200"));
+        window->OnSetCurrentSecond(3725);
+        QCOMPARE(ui->playProgressSlider->value(), 3725);
+        QCOMPARE(ui->label_2->text(), QStringLiteral("01:02:05"));
+        QCOMPARE(ui->label_play_state->text(), QStringLiteral("正在播放..."));
+
+        QSignalSpy seek(window.get(), &MainWindow::signal_sliderReleased);
+        emit ui->playProgressSlider->sliderReleased();
+        QCOMPARE(seek.size(), 1);
+        QCOMPARE(seek.at(0).at(0).toInt(), 3725);
+
+        QSignalSpy volume(window.get(), &MainWindow::volumeChanged);
+        emit ui->soundSlider->sliderMoved(80);
+        QCOMPARE(volume.size(), 1);
+        QCOMPARE(volume.at(0).at(0).toInt(), 80);
+    }
+
+    void playPauseToggle()
+    {
+        QSignalSpy spy(window.get(), &MainWindow::signal_playOrPause);
+        auto expectState = [&](bool playing) {
+            QCOMPARE(spy.last().at(0).toBool(), playing);
+            QCOMPARE(ui->label_play_state->text(), playing ? QStringLiteral("正在播放...") : QStringLiteral("暂停"));
+            QVERIFY(ui->pushButton->styleSheet().contains(playing ? QStringLiteral(":/main/image/Media-Pause-128.png")
+                                                                  : QStringLiteral(":/main/image/Media-Play-128.png")));
+        };
+        QTest::mouseClick(ui->pushButton, Qt::LeftButton);
+        expectState(false); // the first click asks the playing list to pause
+        QTest::mouseClick(ui->pushButton, Qt::LeftButton);
+        expectState(true);
+        // Tray commands show their state but leave the toggle alone.
+        window->slotStopPlay();
+        expectState(false);
+        window->slotStartPlay();
+        expectState(true);
+        QTest::mouseClick(ui->pushButton, Qt::LeftButton);
+        expectState(false);
+        QCOMPARE(spy.size(), 5);
+    }
+
+    void tabSlide_data()
+    {
+        QTest::addColumn<PanelTab>("from");
+        QTest::addColumn<PanelTab>("to");
+        QTest::addColumn<int>("enterX"); // where the new panel starts; 0 = nothing happens
+        QTest::newRow("online to download") << TabOnline << TabDownload << 700;
+        QTest::newRow("user to download") << TabUser << TabDownload << -700;
+        QTest::newRow("forum to online") << TabForum << TabOnline << -700;
+        QTest::newRow("online to forum") << TabOnline << TabForum << 700;
+        QTest::newRow("same tab") << TabUser << TabUser << 0;
+    }
+
+    void tabSlide()
+    {
+        QFETCH(PanelTab, from);
+        QFETCH(PanelTab, to);
+        QFETCH(int, enterX);
+        window->changeToTab(from);
+        settle();
+        QPushButton *buttons[] = {ui->btn_tab_online, ui->btn_tab_download, ui->btn_tab_user, ui->btn_tab_forum};
+        QWidget *oldPanel = window->panelFor(from);
+        QWidget *newPanel = window->panelFor(to);
+        const QRect oldBefore = oldPanel->geometry();
+
+        QTest::mouseClick(buttons[to], Qt::LeftButton);
+        QCOMPARE(window->currentPanel(), to);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(buttons[i]->isChecked(), i == int(to));
+
+        if (enterX == 0) {
+            QVERIFY(animations().isEmpty());
+            QCOMPARE(oldPanel->geometry(), oldBefore);
+            QVERIFY(oldPanel->isVisible());
+            return;
+        }
+        QCOMPARE(animations().size(), 2);
+        QCOMPARE(newPanel->geometry(), QRect(enterX, 0, 700, 630));
+        QCOMPARE(oldPanel->geometry(), QRect(0, 0, 700, 630));
+        QVERIFY(newPanel->isVisible());
+        settle();
+        QCOMPARE(ui->panelStackedWidget->currentWidget(), newPanel);
+        QCOMPARE(newPanel->geometry(), ui->panelStackedWidget->rect());
+        QVERIFY(newPanel->isVisible());
+        QVERIFY(!oldPanel->isVisible());
+    }
+
+    void listSwitch_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("index");
+        QTest::newRow("favourites") << "favoriteBtn" << 1;
+        QTest::newRow("local") << "localBtn" << 2;
+        QTest::newRow("history again") << "historyBtn" << 0;
+    }
+
+    void listSwitch()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, index);
+        if (index == 0)
+            QTest::mouseClick(ui->localBtn, Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(window->currentPlayList(), index);
+        QCOMPARE(ui->listStackedWidget->currentIndex(), index);
+        const QList<QPushButton *> buttons{ui->historyBtn, ui->favoriteBtn, ui->localBtn};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(buttons[i]->isChecked(), i == index);
+    }
+
+    void exitQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("no stays") << int(QMessageBox::No) << false;
+        QTest::newRow("yes quits") << int(QMessageBox::Yes) << true;
+    }
+
+    void exitQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, quits);
+        MessageBoxHelper::presetAnswers({QMessageBox::StandardButton(answer)});
+        QVERIFY(window->systemTray().icon()->isVisible());
+
+        // Quitting ends the application's event loop; without a quit it runs to its guard.
+        QTimer::singleShot(0, ui->btn_close, [this] { QTest::mouseClick(ui->btn_close, Qt::LeftButton); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(quits ? 10000 : 300);
+        const bool quit = QCoreApplication::exec() == 0;
+
+        const auto shown = MessageBoxHelper::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBoxHelper::Kind::Question);
+        QCOMPARE(shown[0].title, QStringLiteral("提示"));
+        QCOMPARE(shown[0].text, QStringLiteral("确定退出吗？"));
+        QCOMPARE(quit, quits);
+        QCOMPARE(window->systemTray().icon()->isVisible(), !quits);
+    }
+
+    void minimiseAndTray_data()
+    {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::newRow("with tray") << true;
+        QTest::newRow("without tray") << false;
+    }
+
+    void minimiseAndTray()
+    {
+        QFETCH(bool, trayAvailable);
+        CSystemTray::setAvailabilityForTesting(trayAvailable);
+        QTest::mouseClick(ui->btn_min, Qt::LeftButton);
+        if (trayAvailable) {
+            QVERIFY(window->isHidden());
+        } else {
+            // No tray to come back through: minimised, still on the task bar.
+            QVERIFY(window->isVisible());
+            QVERIFY(window->windowState() & Qt::WindowMinimized);
+        }
+        CSystemTray &tray = window->systemTray();
+        tray.slotTrayActivated(QSystemTrayIcon::Trigger); // a single click does nothing
+        QCOMPARE(window->isHidden(), trayAvailable);
+        tray.slotTrayActivated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(window->isVisible());
+        QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+    }
+
+    void trayMenu()
+    {
+        CSystemTray &tray = window->systemTray();
+        QStringList texts;
+        for (QAction *action : tray.contextMenu()->actions())
+            texts << action->text();
+        QCOMPARE(texts, (QStringList{"显示主界面", "播放", "暂停", "退出"}));
+        QCOMPARE(tray.icon()->contextMenu(), tray.contextMenu());
+        QVERIFY(!tray.icon()->icon().isNull());
+        QCOMPARE(tray.checkUpdate()->text(), QStringLiteral("检查更新"));
+
+        QSignalSpy play(window.get(), &MainWindow::signal_playOrPause);
+        tray.contextMenu()->actions().at(1)->trigger();
+        tray.contextMenu()->actions().at(2)->trigger();
+        QCOMPARE(play.size(), 2);
+        QCOMPARE(play.at(0).at(0).toBool(), true);
+        QCOMPARE(play.at(1).at(0).toBool(), false);
+        QCOMPARE(ui->label_play_state->text(), QStringLiteral("暂停"));
+
+        window->hide();
+        tray.contextMenu()->actions().at(0)->trigger();
+        QVERIFY(window->isVisible());
+    }
+
+    void titleBarDrag_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("releaseFirst");
+        QTest::addColumn<QPoint>("moved");
+        QTest::newRow("left drag") << int(Qt::LeftButton) << false << QPoint(30, 20);
+        QTest::newRow("right drag") << int(Qt::RightButton) << false << QPoint(0, 0);
+        QTest::newRow("move after release") << int(Qt::LeftButton) << true << QPoint(0, 0);
+    }
+
+    void titleBarDrag()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, releaseFirst);
+        QFETCH(QPoint, moved);
+        TitleWidget *bar = ui->widget_titleBar;
+        const auto b = Qt::MouseButton(button);
+        window->move(100, 100);
+        const QPoint before = window->pos();
+        const QPoint start = bar->mapToGlobal(QPoint(300, 10));
+        QSignalSpy spy(bar, &TitleWidget::moveTo);
+        mouse(bar, QEvent::MouseButtonPress, b, b, start);
+        if (releaseFirst)
+            mouse(bar, QEvent::MouseButtonRelease, b, Qt::NoButton, start);
+        const Qt::MouseButtons held(b);
+        mouse(bar, QEvent::MouseMove, Qt::NoButton, held, start + QPoint(10, 5));
+        mouse(bar, QEvent::MouseMove, Qt::NoButton, held, start + QPoint(30, 20));
+        mouse(bar, QEvent::MouseButtonRelease, b, Qt::NoButton, start + QPoint(30, 20));
+        QCOMPARE(window->pos() - before, moved);
+        QCOMPARE(spy.size(), moved.isNull() ? 0 : 2);
+    }
+
+    void forwardedLinkLoadsAlbum_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("album");
+        QTest::newRow("link") << "aurelo://12345/" << "12345";
+        QTest::newRow("several slashes") << "aurelo://12/34/5/" << "12345";
+    }
+
+    void forwardedLinkLoadsAlbum()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, album);
+        window->slot_MessageAvailable(message);
+        QCOMPARE(window->requestedAlbum(), album);
+    }
+
+    void detailPageJumpSlidesBackToOnline()
+    {
+        window->changeToTab(TabUser);
+        settle();
+        window->slotJumpToDetailPage(QStringLiteral("7"));
+        QCOMPARE(window->currentPanel(), TabOnline);
+        QVERIFY(ui->btn_tab_online->isChecked());
+        QCOMPARE(window->panelFor(TabOnline)->geometry(), QRect(-700, 0, 700, 630));
+        settle();
+        window->slotJumpToDetailPage(QStringLiteral("8"));
+        QVERIFY(animations().isEmpty());
+    }
+
+    void hostClearedWithWindow()
+    {
+        window.reset();
+        QCOMPARE(ListHost::instance(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,238 @@
+#include "SchemeRegistration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QSharedMemory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The real player, copied into temporary installation folders: the hand-off to the updater
+// on a plain start, and links forwarded from a later start to the running one.
+class TestPlayerStartup : public QObject
+{
+    Q_OBJECT
+
+    QString player() const { return qEnvironmentVariable("AURELO_TEST_BIN_DIR") + QStringLiteral("/AureloPlayer"); }
+
+    // An installation folder holding a copy of the player.
+    static std::unique_ptr<QTemporaryDir> installation(const QString &playerSource)
+    {
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!QFile::copy(playerSource, dir->filePath(QStringLiteral("AureloPlayer"))))
+            return nullptr;
+        return dir;
+    }
+
+    // A stand-in updater that records its argument count, arguments and working folder.
+    static void writeUpdater(const QString &folder)
+    {
+        const QString path = folder + QStringLiteral("/Update");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" \"$(pwd)\" > \"$(dirname \"$0\")/updater-args.txt\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    }
+
+    struct Running
+    {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QByteArray log;
+        QByteArray read()
+        {
+            log += process->readAllStandardError();
+            return log;
+        }
+    };
+
+    QString key;
+    std::unique_ptr<QTemporaryDir> install;
+    Running first;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AURELO_INSTANCE_KEY"), key);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("aurelo.shell.info=true"));
+        env.insert(QStringLiteral("AURELO_MESSAGEBOX_ANSWER"), QStringLiteral("no"));
+        return env;
+    }
+
+    void startFirst(Running &running, const QString &argument)
+    {
+        running.process->setProcessEnvironment(environment());
+        running.process->start(install->filePath(QStringLiteral("AureloPlayer")), {argument});
+        QVERIFY(running.process->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(running.read().contains("aurelo.shell: ready"), 20000);
+    }
+
+    // A later start: it must hand over (or not) and exit 0 at once.
+    void runSecond(const QStringList &arguments)
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(install->filePath(QStringLiteral("AureloPlayer")), arguments);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(!second.readAllStandardError().contains("ready"), "a second window was opened");
+    }
+
+    QByteArray segmentMarker()
+    {
+        QSharedMemory peek(key);
+        if (!peek.attach(QSharedMemory::ReadOnly))
+            return {};
+        peek.lock();
+        const QByteArray marker(static_cast<const char *>(peek.constData()), 1);
+        peek.unlock();
+        return marker;
+    }
+
+    void stop(Running &running)
+    {
+        if (running.process->state() != QProcess::NotRunning) {
+            running.process->kill();
+            running.process->waitForFinished(10000);
+        }
+    }
+
+    // A killed player leaves its segment behind; attaching and detaching removes it.
+    void removeLeftovers()
+    {
+        QSharedMemory leftover(key);
+        if (leftover.attach())
+            leftover.detach();
+    }
+
+private slots:
+    void init()
+    {
+        static int round = 0;
+        key = QStringLiteral("aurelo-test-player-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round);
+        install = installation(player());
+        QVERIFY(install);
+        QFile::remove(SchemeRegistration::settingsFilePath());
+    }
+
+    void cleanup()
+    {
+        stop(first);
+        first = Running();
+        removeLeftovers();
+        install.reset();
+    }
+
+    void plainStartHandsOverToUpdater_data()
+    {
+        QTest::addColumn<QString>("registration"); // none, elsewhere, stale
+        QTest::newRow("no registration: updater beside the player") << "none";
+        QTest::newRow("registered installation folder") << "elsewhere";
+        QTest::newRow("registration of a removed player") << "stale";
+    }
+
+    void plainStartHandsOverToUpdater()
+    {
+        QFETCH(QString, registration);
+        QTemporaryDir registered;
+        QString updaterFolder = install->path();
+        if (registration == QLatin1String("elsewhere")) {
+            QVERIFY(QFile::copy(player(), registered.filePath(QStringLiteral("AureloPlayer"))));
+            updaterFolder = registered.path();
+        }
+        if (registration != QLatin1String("none")) {
+            QSettings key(SchemeRegistration::settingsFilePath(), QSettings::IniFormat);
+            key.setValue(QStringLiteral("DefaultIcon/."), registered.filePath(QStringLiteral("AureloPlayer")));
+        }
+        writeUpdater(updaterFolder);
+
+        QProcess plain;
+        plain.setProcessEnvironment(environment());
+        plain.start(install->filePath(QStringLiteral("AureloPlayer")), {});
+        QVERIFY(plain.waitForFinished(20000));
+        QCOMPARE(plain.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plain.exitCode(), 0);
+        QVERIFY2(!plain.readAllStandardError().contains("ready"), "the player opened its window");
+
+        QFile args(updaterFolder + QStringLiteral("/updater-args.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(args.exists() && args.size() > 0, 10000);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QString expected = QStringLiteral("1\nv1.07\n%1\n").arg(QDir(updaterFolder).canonicalPath());
+        QCOMPARE(QString::fromUtf8(args.readAll()), expected);
+    }
+
+    void secondStartForwardsLink_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message"); // empty: nothing is sent
+        QTest::addColumn<QString>("album");
+        QTest::newRow("link") << QStringList{"aurelo://12345/"} << "aurelo://12345/" << "12345";
+        QTest::newRow("several slashes") << QStringList{"aurelo://12/34//5/"} << "aurelo://12/34//5/" << "12345";
+        QTest::newRow("ok") << QStringList{"ok"} << QString() << QString();
+        QTest::newRow("no argument") << QStringList{} << QString() << QString();
+    }
+
+    void secondStartForwardsLink()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFETCH(QString, album);
+        startFirst(first, QStringLiteral("ok"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!first.read().contains("loadAlbum:")); // "ok" loads nothing
+
+        runSecond(arguments);
+        if (QTest::currentTestFailed())
+            return;
+        if (message.isEmpty()) {
+            // Nothing waits in the segment; a later link is the first message to arrive.
+            QCOMPARE(segmentMarker(), QByteArray("0"));
+            runSecond({QStringLiteral("aurelo://999/")});
+            if (QTest::currentTestFailed())
+                return;
+            message = QStringLiteral("aurelo://999/");
+            album = QStringLiteral("999");
+        }
+        const QByteArray line = "aurelo.shell: loadAlbum: " + album.toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(first.read().contains(line), 10000);
+        QCOMPARE(first.log.count("aurelo.shell: message:"), 1);
+        QVERIFY(first.log.contains("aurelo.shell: message: " + message.toUtf8() + "\n"));
+        QCOMPARE(first.log.count("loadAlbum:"), 1);
+        QCOMPARE(segmentMarker(), QByteArray("0"));
+        QCOMPARE(first.process->state(), QProcess::Running);
+    }
+
+    void linkOnCommandLineLoadsAlbum()
+    {
+        startFirst(first, QStringLiteral("aurelo://4/2/"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(first.read().contains("aurelo.shell: loadAlbum: 42\n"));
+    }
+
+    void segmentOfCrashedPlayerDoesNotBlock()
+    {
+        Running crashed;
+        startFirst(crashed, QStringLiteral("ok"));
+        if (QTest::currentTestFailed())
+            return;
+        crashed.process->kill(); // no clean-up: the segment stays behind
+        QVERIFY(crashed.process->waitForFinished(10000));
+
+        startFirst(first, QStringLiteral("ok")); // starts as the running player
+        if (QTest::currentTestFailed())
+            return;
+        runSecond({QStringLiteral("aurelo://31/")});
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(first.read().contains("aurelo.shell: loadAlbum: 31\n"), 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayerStartup)
+#include "tst_playerstartup.moc"
