@@ -63,6 +63,13 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+void sendPlain(int socket, const char *status, bool final = true)
+{
+    const std::string reply = std::string("HTTP/1.1 ") + status
+                            + (final ? "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" : "\r\n\r\n");
+    send(socket, reply.data(), reply.size(), MSG_NOSIGNAL);
+}
+
 enum class ReadResult { Ok, Closed, TooLarge };
 
 // Reads one HTTP request (header and a body of Content-Length bytes) from the socket.
@@ -84,6 +91,15 @@ ReadResult readRequest(int socket, size_t maxBody, std::string *request, size_t 
         if (declared > maxBody)
             return ReadResult::TooLarge;
         length = static_cast<size_t>(declared);
+    }
+    // A client that waits for leave to send its body gets it; the header line is dropped so
+    // that gSOAP does not answer it a second time.
+    const size_t expect = header.find("\r\nexpect: 100-continue");
+    if (expect != std::string::npos && request->size() < *bodyStart + length) {
+        const size_t lineEnd = request->find("\r\n", expect + 2);
+        request->erase(expect, lineEnd - expect);
+        *bodyStart -= lineEnd - expect;
+        sendPlain(socket, "100 Continue", false);
     }
     while (request->size() < *bodyStart + length) {
         if (!readSome(socket, request))
@@ -108,11 +124,6 @@ bool isEnvelope(const char *data, size_t size)
     return rootSeen && !reader.hasError();
 }
 
-void sendPlain(int socket, const char *status)
-{
-    const std::string reply = std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    send(socket, reply.data(), reply.size(), MSG_NOSIGNAL);
-}
 
 std::string text(const char *value) { return value ? std::string(value) : std::string(); }
 
