@@ -1,5 +1,6 @@
 #include "Globals.h"
 #include "MainWindow.h"
+#include "QuitOnSignal.h"
 #include "RegOperator.h"
 #include "ShellLog.h"
 #include "SingleApplication.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     if (QTextCodec *codec = QTextCodec::codecForName("System"))
         QTextCodec::setCodecForLocale(codec);
     RegOperator regOperator;
+    QuitOnSignal quitOnSignal;
 
     std::unique_ptr<MainWindow> window(MainWindow::instance());
     QObject::connect(&app, &SingleApplication::newInstance, window.get(), [w = window.get()] {

@@ -95,7 +95,10 @@ class TestPlayerStartup : public QObject
 
     void stop(Running &running)
     {
-        if (running.process->state() != QProcess::NotRunning) {
+        if (running.process->state() == QProcess::NotRunning)
+            return;
+        running.process->terminate(); // an orderly end releases the segment and its lock
+        if (!running.process->waitForFinished(10000)) {
             running.process->kill();
             running.process->waitForFinished(10000);
         }
@@ -213,6 +216,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(first.read().contains("aurelo.shell: loadAlbum: 42\n"));
+    }
+
+    void terminationReleasesSegment()
+    {
+        startFirst(first, QStringLiteral("ok"));
+        if (QTest::currentTestFailed())
+            return;
+        first.process->terminate();
+        QVERIFY(first.process->waitForFinished(10000));
+        QCOMPARE(first.process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.process->exitCode(), 0);
+        QVERIFY(!QSharedMemory(key).attach());
     }
 
     void segmentOfCrashedPlayerDoesNotBlock()
