@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds the player and runs it against the local stand-in service with its sample catalogue.
+#
+#   bash scripts/run.sh
+#
+# Installs the Debian packages, builds everything (build/ or $AURELO_BUILD_DIR), starts the
+# stand-in service in the background, lays out an installation folder in .run/install
+# (AureloPlayer, Update, skin/2.png, zhost) and starts the player there the usual way: a plain
+# start hands over to the updater, which starts the player with "ok".
+# With a display the player stays until you close it. Without one it runs under Xvfb, a
+# screenshot is saved and its path printed, and the player is ended.
+# Ports: AURELO_HTTP_PORT (8080) and AURELO_SOAP_PORT (8002).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+run="$root/.run"
+install="$run/install"
+http_port=${AURELO_HTTP_PORT:-8080}
+soap_port=${AURELO_SOAP_PORT:-8002}
+export AURELO_BUILD_DIR=${AURELO_BUILD_DIR:-$root/build}
+bin="$AURELO_BUILD_DIR/bin"
+
+# The player, once started by the updater (or directly), is found by its executable's path.
+player_pid() {
+  local pid
+  for pid in $(pgrep -x AureloPlayer || true); do
+    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$install/AureloPlayer" ]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+}
+
+# Starts the player in the installation folder and waits until its window is up.
+start_player() {
+  : > "$run/player.log"
+  if [ -x "$install/Update" ]; then
+    (cd "$install" && ./AureloPlayer >>"$run/player.log" 2>&1)
+  else
+    echo "run.sh: no updater built; starting the player with \"ok\"" >&2
+    (cd "$install" && exec ./AureloPlayer ok >>"$run/player.log" 2>&1) &
+  fi
+  for _ in $(seq 1 300); do
+    grep -q "aurelo.shell: ready" "$run/player.log" && return 0
+    sleep 0.2
+  done
+  echo "run.sh: the player did not come up; see $run/player.log" >&2
+  return 1
+}
+
+wait_for_player_exit() {
+  local pid
+  pid=$(player_pid)
+  [ -n "$pid" ] || return 0
+  while kill -0 "$pid" 2>/dev/null; do sleep 1; done
+}
+
+if [ "${1:-}" = "--inside-xvfb" ]; then
+  shot="$run/screenshot-$(date +%Y%m%d-%H%M%S).png"
+  start_player
+  sleep 3 # let the window paint
+  import -window root "$shot"
+  pid=$(player_pid)
+  [ -z "$pid" ] || kill -TERM "$pid" # the player ends its event loop in order
+  echo "run.sh: screenshot saved to $shot"
+  exit 0
+fi
+
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+
+mkdir -p "$run"
+server_pid=""
+stop_server() { [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true; }
+trap stop_server EXIT
+
+if [ -f "$root/server/serve.sh" ]; then
+  : > "$run/server.log"
+  bash "$root/server/serve.sh" --http-port "$http_port" --soap-port "$soap_port" \
+    --data "$run/server-data" >"$run/server.log" 2>&1 &
+  server_pid=$!
+  echo "run.sh: starting the stand-in service (first start generates the sample catalogue)..."
+  until grep -q "^aurelo-server ready" "$run/server.log"; do
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      echo "run.sh: the stand-in service did not start; see $run/server.log" >&2
+      server_pid=""
+      break
+    fi
+    sleep 0.5
+  done
+else
+  echo "run.sh: warning: server/serve.sh not found; running without the stand-in service" >&2
+fi
+
+export AURELO_SITE_BASE="http://127.0.0.1:$http_port"
+export AURELO_ACCOUNT_BASE="http://127.0.0.1:$http_port"
+export AURELO_CATALOGUE_URL="http://127.0.0.1:$soap_port/AureloServiceAndroid.asmx"
+export QT_LOGGING_RULES="aurelo.shell.info=true"
+
+if [ -n "$(player_pid)" ]; then
+  echo "run.sh: a player from $install is already running; close it first" >&2
+  exit 1
+fi
+mkdir -p "$install/skin"
+cp "$bin/AureloPlayer" "$install/"
+if [ -x "$bin/Update" ]; then cp "$bin/Update" "$install/"; else rm -f "$install/Update"; fi
+cp "$bin/skin/2.png" "$install/skin/"
+printf '%s' "http://127.0.0.1:$http_port/update/" > "$install/zhost"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # Unattended: every message box answers at once and logs itself to the player's log.
+  export AURELO_MESSAGEBOX_ANSWER=ok
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-xvfb
+else
+  start_player
+  echo "run.sh: the player is running; close it to stop the stand-in service"
+  wait_for_player_exit
+fi
