@@ -44,16 +44,26 @@ size_t replay(struct soap *soap, char *buffer, size_t length)
     return count; // 0 at the end: the request has been read whole
 }
 
-bool readSome(int socket, std::string *into)
+// Waits for data in short slices, so that a client that connects and sends nothing does not
+// hold up stopping the service.
+bool readSome(int socket, std::string *into, const std::atomic<bool> &stopping)
 {
+    constexpr int kSliceMs = 100;
     pollfd ready{socket, POLLIN, 0};
-    if (poll(&ready, 1, kReadTimeoutMs) <= 0)
+    int waited = 0;
+    int got;
+    while ((got = poll(&ready, 1, kSliceMs)) == 0) {
+        waited += kSliceMs;
+        if (stopping || waited >= kReadTimeoutMs)
+            return false;
+    }
+    if (got < 0)
         return false;
     char chunk[16384];
-    const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
-    if (got <= 0)
+    const ssize_t count = recv(socket, chunk, sizeof chunk, 0);
+    if (count <= 0)
         return false;
-    into->append(chunk, static_cast<size_t>(got));
+    into->append(chunk, static_cast<size_t>(count));
     return true;
 }
 
@@ -73,13 +83,14 @@ void sendPlain(int socket, const char *status, bool final = true)
 enum class ReadResult { Ok, Closed, TooLarge };
 
 // Reads one HTTP request (header and a body of Content-Length bytes) from the socket.
-ReadResult readRequest(int socket, size_t maxBody, std::string *request, size_t *bodyStart)
+ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stopping, std::string *request,
+                       size_t *bodyStart)
 {
     size_t headerEnd;
     while ((headerEnd = request->find("\r\n\r\n")) == std::string::npos) {
         if (request->size() > kMaxHeaderBytes)
             return ReadResult::TooLarge;
-        if (!readSome(socket, request))
+        if (!readSome(socket, request, stopping))
             return ReadResult::Closed;
     }
     *bodyStart = headerEnd + 4;
@@ -102,7 +113,7 @@ ReadResult readRequest(int socket, size_t maxBody, std::string *request, size_t 
         sendPlain(socket, "100 Continue", false);
     }
     while (request->size() < *bodyStart + length) {
-        if (!readSome(socket, request))
+        if (!readSome(socket, request, stopping))
             return ReadResult::Closed;
     }
     request->resize(*bodyStart + length);
@@ -246,7 +257,7 @@ void SoapService::serve(struct soap *connection)
     connection->user = &state;
     connection->keep_alive = 0;
     size_t bodyStart = 0;
-    switch (readRequest(connection->socket, kMaxRequestBytes, &state.request, &bodyStart)) {
+    switch (readRequest(connection->socket, kMaxRequestBytes, m_stopping, &state.request, &bodyStart)) {
     case ReadResult::Closed: break;
     case ReadResult::TooLarge: sendPlain(connection->socket, "413 Payload Too Large"); break;
     case ReadResult::Ok:

@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 #include <QSet>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <atomic>
@@ -148,7 +149,15 @@ private slots:
         QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     }
 
-    void cleanupTestCase() { QCOMPARE(m_server.stop(), 0); }
+    void cleanupTestCase()
+    {
+        // Clients that connected and sent nothing must not hold up a clean stop.
+        QTcpSocket idleSoap, idleWeb;
+        idleSoap.connectToHost(QStringLiteral("127.0.0.1"), m_server.soapPort());
+        idleWeb.connectToHost(QStringLiteral("127.0.0.1"), m_server.httpPort());
+        QVERIFY(idleSoap.waitForConnected(5000) && idleWeb.waitForConnected(5000));
+        QCOMPARE(m_server.stop(), 0);
+    }
 
     void payloads_data()
     {
