@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int kCalls = 200;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 std::string listPayload(int records)
 {
@@ -225,6 +225,7 @@ int main(int argc, char **argv)
     std::printf("  AureloService        %9.1f ms  (%.3f ms/call)\n", client, client / kCalls);
     std::printf("  bare socket client   %9.1f ms  (%.3f ms/call)\n", bare, bare / kCalls);
     std::printf("  ratio                %9.2f  (target <= 1.3)\n", client / bare);
+    std::printf("  overhead per call    %9.3f ms\n", (client - bare) / kCalls);
     std::printf("  failures             %9d\n", failures);
 
     // 2. Payload reading.
