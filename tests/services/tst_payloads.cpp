@@ -15,7 +15,11 @@ private Q_SLOTS:
     {
         // Fixed local time zone (UTC+8) for the time rules.
         qputenv("TZ", "CST-8");
+#ifdef Q_OS_WIN
+        _tzset();
+#else
         tzset();
+#endif
     }
 
     void chapterEntry_data()
