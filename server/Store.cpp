@@ -333,18 +333,23 @@ constexpr const char *kUserColumns = "SELECT id, username, email, balance, level
                                      "FROM users WHERE username = ?1";
 } // namespace
 
+std::optional<Store::User> Store::authenticate(const std::string &username, const std::string &password)
+{
+    Statement query(m_db, kUserColumns);
+    query.bind(1, username);
+    if (!query.step() || !sameText(hashPassword(query.text(7), password), query.text(8)))
+        return std::nullopt;
+    return readUser(query);
+}
+
 std::optional<Store::User> Store::login(const std::string &username, const std::string &password)
 {
     auto guard = m_db.lock();
-    Statement query(m_db, kUserColumns);
-    query.bind(1, username);
-    if (!query.step())
-        return std::nullopt;
-    if (!sameText(hashPassword(query.text(7), password), query.text(8)))
-        return std::nullopt;
-    User user = readUser(query);
-    Statement touch(m_db, "UPDATE users SET last_login = ?1 WHERE id = ?2");
-    touch.bind(1, now()).bind(2, user.id).run();
+    const auto user = authenticate(username, password);
+    if (user) {
+        Statement touch(m_db, "UPDATE users SET last_login = ?1 WHERE id = ?2");
+        touch.bind(1, now()).bind(2, user->id).run();
+    }
     return user; // reports the previous sign-in time
 }
 
@@ -393,12 +398,11 @@ bool Store::topUp(const std::string &username, const std::string &password, int 
     if (amount <= 0 || amount > 100000)
         return false;
     auto guard = m_db.lock();
-    Statement query(m_db, kUserColumns);
-    query.bind(1, username);
-    if (!query.step() || !sameText(hashPassword(query.text(7), password), query.text(8)))
+    const auto user = authenticate(username, password);
+    if (!user)
         return false;
     Statement update(m_db, "UPDATE users SET balance = balance + ?1 WHERE id = ?2");
-    return update.bind(1, amount).bind(2, query.integer(0)).run();
+    return update.bind(1, amount).bind(2, user->id).run();
 }
 
 std::optional<int> Store::price(const std::string &bookIdText)
@@ -412,40 +416,52 @@ std::optional<int> Store::price(const std::string &bookIdText)
     return static_cast<int>(query.integer(0));
 }
 
-Store::Spend Store::buy(const std::string &username, const std::string &bookIdText, int *balanceAfter)
+Store::Spend Store::charge(int64_t userId, int balance, int price, Statement &record, int *balanceAfter)
 {
-    const int64_t bookId = parseId(bookIdText);
-    auto guard = m_db.lock();
-    Transaction transaction(m_db);
-    Statement user(m_db, "SELECT id, balance FROM users WHERE username = ?1");
-    user.bind(1, username);
-    if (!user.step())
-        return Spend::NoUser;
-    const int64_t userId = user.integer(0);
-    const int balance = static_cast<int>(user.integer(1));
-    if (balanceAfter)
-        *balanceAfter = balance;
-    Statement book(m_db, "SELECT price FROM books WHERE id = ?1");
-    book.bind(1, bookId);
-    if (!book.step())
-        return Spend::NoItem;
-    const int price = static_cast<int>(book.integer(0));
-    Statement owned(m_db, "SELECT 1 FROM purchases WHERE user_id = ?1 AND book_id = ?2");
-    owned.bind(1, userId).bind(2, bookId);
-    if (owned.step())
-        return Spend::AlreadyDone;
     if (balance < price)
         return Spend::LowBalance;
-    Statement charge(m_db, "UPDATE users SET balance = balance - ?1 WHERE id = ?2 AND balance >= ?1");
-    Statement record(m_db, "INSERT INTO purchases(user_id, book_id, price, time) VALUES(?1, ?2, ?3, ?4)");
-    if (!charge.bind(1, price).bind(2, userId).run() || m_db.changes() != 1
-        || !record.bind(1, userId).bind(2, bookId).bind(3, price).bind(4, now()).run()) {
+    Transaction transaction(m_db);
+    // The balance check is repeated in the update itself, so that it can never go negative.
+    Statement debit(m_db, "UPDATE users SET balance = balance - ?1 WHERE id = ?2 AND balance >= ?1");
+    if (!debit.bind(1, price).bind(2, userId).run() || m_db.changes() != 1 || !record.run()) {
         transaction.rollback();
         return Spend::LowBalance;
     }
     if (balanceAfter)
         *balanceAfter = balance - price;
     return Spend::Done;
+}
+
+std::optional<std::pair<int64_t, int>> Store::account(const std::string &username, int *balanceAfter)
+{
+    Statement user(m_db, "SELECT id, balance FROM users WHERE username = ?1");
+    user.bind(1, username);
+    if (!user.step())
+        return std::nullopt;
+    if (balanceAfter)
+        *balanceAfter = static_cast<int>(user.integer(1));
+    return std::make_pair(user.integer(0), static_cast<int>(user.integer(1)));
+}
+
+Store::Spend Store::buy(const std::string &username, const std::string &bookIdText, int *balanceAfter)
+{
+    const int64_t bookId = parseId(bookIdText);
+    auto guard = m_db.lock();
+    const auto user = account(username, balanceAfter);
+    if (!user)
+        return Spend::NoUser;
+    Statement book(m_db, "SELECT price FROM books WHERE id = ?1");
+    book.bind(1, bookId);
+    if (!book.step())
+        return Spend::NoItem;
+    const int price = static_cast<int>(book.integer(0));
+    Statement owned(m_db, "SELECT 1 FROM purchases WHERE user_id = ?1 AND book_id = ?2");
+    owned.bind(1, user->first).bind(2, bookId);
+    if (owned.step())
+        return Spend::AlreadyDone;
+    Statement record(m_db, "INSERT INTO purchases(user_id, book_id, price, time) VALUES(?1, ?2, ?3, ?4)");
+    record.bind(1, user->first).bind(2, bookId).bind(3, price).bind(4, now());
+    return charge(user->first, user->second, price, record, balanceAfter);
 }
 
 std::optional<std::vector<Store::BookSummary>> Store::purchases(const std::string &username)
@@ -502,15 +518,9 @@ Store::Spend Store::sendPresent(const std::string &username, const std::string &
     const int64_t bookId = parseId(bookIdText);
     const int64_t presentId = parseId(typeText);
     auto guard = m_db.lock();
-    Transaction transaction(m_db);
-    Statement user(m_db, "SELECT id, balance FROM users WHERE username = ?1");
-    user.bind(1, username);
-    if (!user.step())
+    const auto user = account(username, balanceAfter);
+    if (!user)
         return Spend::NoUser;
-    const int64_t userId = user.integer(0);
-    const int balance = static_cast<int>(user.integer(1));
-    if (balanceAfter)
-        *balanceAfter = balance;
     Statement book(m_db, "SELECT 1 FROM books WHERE id = ?1");
     book.bind(1, bookId);
     Statement present(m_db, "SELECT price FROM presents WHERE id = ?1");
@@ -518,18 +528,9 @@ Store::Spend Store::sendPresent(const std::string &username, const std::string &
     if (!book.step() || !present.step())
         return Spend::NoItem;
     const int price = static_cast<int>(present.integer(0));
-    if (balance < price)
-        return Spend::LowBalance;
-    Statement charge(m_db, "UPDATE users SET balance = balance - ?1 WHERE id = ?2 AND balance >= ?1");
     Statement record(m_db, "INSERT INTO gifts(user_id, book_id, present_id, price, time) VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (!charge.bind(1, price).bind(2, userId).run() || m_db.changes() != 1
-        || !record.bind(1, userId).bind(2, bookId).bind(3, presentId).bind(4, price).bind(5, now()).run()) {
-        transaction.rollback();
-        return Spend::LowBalance;
-    }
-    if (balanceAfter)
-        *balanceAfter = balance - price;
-    return Spend::Done;
+    record.bind(1, user->first).bind(2, bookId).bind(3, presentId).bind(4, price).bind(5, now());
+    return charge(user->first, user->second, price, record, balanceAfter);
 }
 
 std::vector<Store::Narrator> Store::narrators(int limit)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The service's state and every operation on it: catalogue queries for the SOAP service,
@@ -104,6 +105,11 @@ private:
     void createSchema();
     std::vector<BookSummary> summaries(Statement &query);
     std::optional<int64_t> userId(const std::string &username);
+    std::optional<User> authenticate(const std::string &username, const std::string &password);
+    // (id, balance) of a user; the balance also goes to balanceAfter when given.
+    std::optional<std::pair<int64_t, int>> account(const std::string &username, int *balanceAfter);
+    // Takes price from the user's balance and runs record, both or neither.
+    Spend charge(int64_t userId, int balance, int price, Statement &record, int *balanceAfter);
 
     Database m_db;
     mutable std::mutex m_baseMutex;
