@@ -176,10 +176,12 @@ void ListHistory::slotActionDelSel()
         urlTitles.remove(addressOf(chapter));
         urlTitles.remove(playableAddress(addressOf(chapter)));
     }
+    // books and titles run parallel to the book items.
     const int row = treeWidget->indexOfTopLevelItem(bookItem);
-    if (row >= 0 && row < books.size())
+    if (row < books.size())
         books.removeAt(row);
-    titles.removeOne(bookItem->text(0));
+    if (row < titles.size())
+        titles.removeAt(row);
     delete treeWidget->takeTopLevelItem(row);
     contextItem = nullptr;
     --topCount;

@@ -369,7 +369,7 @@ void TestListHistory::deleteRenumbersAndForgets()
     const auto list = loadedList(2);
     const BookEntity third = book(QStringLiteral("丙"), QStringLiteral("3"),
                                   {QStringLiteral("四,./c/1.mp3"), QStringLiteral("五,") + longFile, QStringLiteral("六,./c/3.mp3")});
-    list->OnAddPlayList(QStringLiteral("丙"), longFile, third);
+    list->OnAddPlayList(QStringLiteral("丙全集"), longFile, third);
     QCOMPARE(list->currentChapterIndex(), 4);
     QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
 
@@ -382,7 +382,7 @@ void TestListHistory::deleteRenumbersAndForgets()
         QCOMPARE(list->playOrder()[i]->data(0, PlayListBase::IndexRole).toInt(), i);
     QCOMPARE(list->currentChapterIndex(), 2);
     QCOMPARE(list->nextChapterItem(), list->playOrder()[3]);
-    QCOMPARE(list->titleList(), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+    QCOMPARE(list->titleList(), (QStringList{QStringLiteral("乙"), QStringLiteral("丙全集")}));
     QCOMPARE(list->bookList().size(), 2);
     QCOMPARE(list->bookList()[0].title, QStringLiteral("乙"));
     QCOMPARE(list->engine()->state(), int(VLCPlayer::Playing));
@@ -398,7 +398,7 @@ void TestListHistory::deleteRenumbersAndForgets()
     QCOMPARE(list->playOrder().size(), 1);
 
     // A deleted book can be started again in the same run.
-    list->OnAddPlayList(QStringLiteral("丙"), longFile, third);
+    list->OnAddPlayList(QStringLiteral("丙全集"), longFile, third);
     QCOMPARE(list->tree()->topLevelItemCount(), 2);
     QCOMPARE(list->currentChapterIndex(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
@@ -411,7 +411,7 @@ void TestListHistory::deleteRenumbersAndForgets()
     QVERIFY(list->titleList().isEmpty());
     QCOMPARE(list->engine()->state(), int(VLCPlayer::Stopped));
     QCOMPARE(TestAudio::readAll(QStringLiteral("ZRRecord/history")), QByteArray("<?xml version=\"1.0\"?>\n<library/>\n"));
-    list->OnAddPlayList(QStringLiteral("丙"), longFile, third);
+    list->OnAddPlayList(QStringLiteral("丙全集"), longFile, third);
     QCOMPARE(list->tree()->topLevelItemCount(), 1);
     QCOMPARE(list->currentChapterIndex(), 1);
 }

@@ -17,6 +17,7 @@ private slots:
     void unreadableAddressEnds_data();
     void unreadableAddressEnds();
     void libvlcThatCannotStartIsHarmless();
+    void shippedPluginsFolderIsSearched();
 
 private:
     QTemporaryDir dir;
@@ -156,6 +157,21 @@ void TestVLCPlayer::libvlcThatCannotStartIsHarmless()
     QCOMPARE(player.timeSeconds(), 0);
     QCOMPARE(player.lengthSeconds(), 0);
     QCOMPARE(player.state(), int(VLCPlayer::Error));
+}
+
+void TestVLCPlayer::shippedPluginsFolderIsSearched()
+{
+    QVERIFY(qEnvironmentVariableIsEmpty("VLC_PLUGIN_PATH"));
+    { VLCPlayer withoutFolder; }
+    QVERIFY(qEnvironmentVariableIsEmpty("VLC_PLUGIN_PATH"));
+
+    QVERIFY(QDir().mkpath(QStringLiteral("plugins")));
+    VLCPlayer player;
+    QCOMPARE(qEnvironmentVariable("VLC_PLUGIN_PATH"), QDir::current().absoluteFilePath(QStringLiteral("plugins")));
+    // The folder adds to the plug-ins libvlc finds by itself.
+    player.open(mp3, VLCPlayer::LocalPath);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestVLCPlayer)
