@@ -334,6 +334,67 @@ private slots:
         QCOMPARE(records(call(getList(1, 1, 1)).payload).size(), 10);
     }
 
+    void operationsTheClientDoesNotSend()
+    {
+        // A comment added over SOAP is listed by GetComment and counted by GetAlbum.
+        const int before = field(album("5"), "commentCount").toInt();
+        char id[] = "5", text[] = "很好听", empty[] = "";
+        const CallResult added = call([&](struct soap *soap, const char *endpoint, char **result) {
+            ns1__AddCommentResponse response;
+            const int rc = soap_call_ns1__AddComment(soap, endpoint, nullptr, id, text, &response);
+            *result = response.ns1__AddCommentResult;
+            return rc;
+        });
+        QCOMPARE(field(records(added.payload).value(0), "status"), QString("true"));
+        QCOMPARE(field(album("5"), "commentCount").toInt(), before + 1);
+        const CallResult listed = call([&](struct soap *soap, const char *endpoint, char **result) {
+            ns1__GetCommentResponse response;
+            const int rc = soap_call_ns1__GetComment(soap, endpoint, nullptr, id, &response);
+            *result = response.ns1__GetCommentResult;
+            return rc;
+        });
+        QCOMPARE(field(records(listed.payload).value(0), "content"), QString::fromUtf8(text));
+        const CallResult refused = call([&](struct soap *soap, const char *endpoint, char **result) {
+            ns1__AddSuggestResponse response;
+            const int rc = soap_call_ns1__AddSuggest(soap, endpoint, nullptr, empty, empty, &response);
+            *result = response.ns1__AddSuggestResult;
+            return rc;
+        });
+        QCOMPARE(field(records(refused.payload).value(0), "status"), QString("false"));
+
+        const CallResult found = call([&](struct soap *soap, const char *endpoint, char **result) {
+            ns1__GetSearchResponse response;
+            char key[] = "星辰";
+            const int rc = soap_call_ns1__GetSearch(soap, endpoint, nullptr, key, 1, &response);
+            *result = response.ns1__GetSearchResult;
+            return rc;
+        });
+        QVERIFY(!records(found.payload).isEmpty());
+        for (const QDomElement &book : records(found.payload))
+            QVERIFY(field(book, "title").contains(QString::fromUtf8("星辰")));
+
+        const CallResult version = call([&](struct soap *soap, const char *endpoint, char **result) {
+            ns1__GetNewestVersionResponse response;
+            const int rc = soap_call_ns1__GetNewestVersion(soap, endpoint, nullptr, &response);
+            *result = response.ns1__GetNewestVersionResult;
+            return rc;
+        });
+        QCOMPARE(field(records(version.payload).value(0), "version"), QString("v1.07"));
+
+        struct soap *soap = soap_new1(SOAP_C_UTFSTRING);
+        soap_set_namespaces(soap, namespaces);
+        const QByteArray endpoint = m_server.soapEndpoint().toUtf8();
+        ns1__HelloWorldResponse hello;
+        QCOMPARE(soap_call_ns1__HelloWorld(soap, endpoint.constData(), nullptr, &hello), SOAP_OK);
+        QVERIFY(hello.ns1__HelloWorldResult && *hello.ns1__HelloWorldResult);
+        ns1__GetServerDateResponse date;
+        QCOMPARE(soap_call_ns1__GetServerDate(soap, endpoint.constData(), nullptr, &date), SOAP_OK);
+        QVERIFY(date.ns1__GetServerDateResult > 1700000000);
+        soap_destroy(soap);
+        soap_end(soap);
+        soap_free(soap);
+    }
+
     void hugeRequestRefused()
     {
         const QByteArray body(3 * 1024 * 1024, 'x');
