@@ -230,7 +230,7 @@ void PersonalService::httpFinished(QNetworkReply *reply)
     case HotCast:
         emit sig_getHotCastFinished(json, status);
         break;
-    case None:
+    case NoRequest:
         break;
     }
 }

@@ -10,13 +10,14 @@ class QNetworkReply;
 
 // Client of the web site's JSON API. Each action is one HTTP request; the reply is
 // cleaned, parsed, partly interpreted (sign-in state, balance, bought books, buy flow) and
-// handed on as text with a success flag. Runs on the GUI thread.
+// handed on as text with a success flag. Each reply is read by the kind of the request that
+// produced it, so overlapping requests on one instance do not mix. Runs on the GUI thread.
 class PersonalService : public QObject
 {
     Q_OBJECT
 public:
     enum RequestKind {
-        None = 0,
+        NoRequest = 0,
         Login = 1,
         BuyDo = 6,
         Balance = 7,
@@ -43,7 +44,7 @@ public:
     int balance() const { return m_balance; }
     QString currentBookId() const { return m_currentBookId; }
     QStringList boughtIds() const { return m_boughtIds; }
-    RequestKind requestKind() const { return m_requestKind; }
+    RequestKind requestKind() const { return m_requestKind; } // kind of the request last started
 
     // API base URL (site base + "/index.php?s=Home/Json/"); defaults to the program's.
     QString apiBase() const { return m_apiBase; }
@@ -93,7 +94,7 @@ private:
     void tag(QNetworkReply *reply, RequestKind kind);
 
     QNetworkAccessManager *m_manager = nullptr; // child
-    RequestKind m_requestKind = None;
+    RequestKind m_requestKind = NoRequest;
     bool m_loggedIn = false;
     int m_balance = 0;
     QString m_userName;
