@@ -12,6 +12,9 @@
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
 #include "Globals.h"
+#include "SoapNamespaces.h"
+
+#include "soapH.h"
 
 #include <QApplication>
 #include <QDomDocument>
@@ -172,6 +175,27 @@ double clientRun(const QString &endpoint, int *failures)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The same call through the SOAP stack alone, on the calling thread: separates the cost of
+// the stack from the cost of the thread per request.
+double stackRun(const QString &endpoint, int *failures)
+{
+    const QByteArray ep = endpoint.toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kCalls; ++i) {
+        soap *ctx = soap_new1(SOAP_C_UTFSTRING);
+        soap_set_namespaces(ctx, catalogueNamespaces());
+        ns1__GetListResponse response{};
+        const int rc = soap_call_ns1__GetList(ctx, ep.constData(), nullptr, 12, i + 1, 2, &response);
+        if (rc != SOAP_OK || !response.ns1__GetListResult)
+            ++*failures;
+        soap_destroy(ctx);
+        soap_end(ctx);
+        soap_free(ctx);
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
 double bareRun(int port, const std::string &path, const std::string &body, int *failures)
 {
     QElapsedTimer timer;
@@ -213,16 +237,20 @@ int main(int argc, char **argv)
     clientRun(endpoint, &failures); // warm-up
     // The bare client posts exactly what the catalogue client sends.
     const std::string envelope = responder.firstBody().empty() ? capturedEnvelope(&responder) : responder.firstBody();
-    double client = 0, bare = 0;
+    double client = 0, stack = 0, bare = 0;
     for (int r = 0; r < kRounds; ++r) { // interleaved rounds, best of each
         const double c = clientRun(endpoint, &failures);
+        const double s = stackRun(endpoint, &failures);
         const double b = bareRun(url.port(), path, envelope, &failures);
         client = r == 0 ? c : std::min(client, c);
+        stack = r == 0 ? s : std::min(stack, s);
         bare = r == 0 ? b : std::min(bare, b);
     }
     std::printf("catalogue: %d sequential GetList calls to %s, best of %d rounds\n", kCalls,
                 qPrintable(endpoint), kRounds);
     std::printf("  AureloService        %9.1f ms  (%.3f ms/call)\n", client, client / kCalls);
+    std::printf("  SOAP stack only      %9.1f ms  (%.3f ms/call, calling thread, no thread per call)\n", stack,
+                stack / kCalls);
     std::printf("  bare socket client   %9.1f ms  (%.3f ms/call)\n", bare, bare / kCalls);
     std::printf("  ratio                %9.2f  (target <= 1.3)\n", client / bare);
     std::printf("  overhead per call    %9.3f ms\n", (client - bare) / kCalls);
