@@ -216,6 +216,7 @@ private slots:
         QCOMPARE(marked.size(), 3);
         QCOMPARE(marked.at(0).toObject().value("target_id").toInt(), 3);
         QCOMPARE(apiCall(port(), "getMark&username=nobody").value("status").toString(), QString("false"));
+        QCOMPARE(apiCall(port(), "getBuyHistory&username=nobody").value("status").toString(), QString("false"));
         const QJsonArray bought = apiCall(port(), "getBuyHistory&username=demo").value("buyhistory").toArray();
         QVERIFY(bought.size() >= 2);
         for (const QJsonValue &b : bought)
