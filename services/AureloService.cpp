@@ -78,6 +78,16 @@ Outcome outcomeOf(soap *ctx, int rc, const char *resultXml)
     return outcome;
 }
 
+// Performs one call into a fresh response and turns it into the completion triple. The
+// result is read only after the call has returned.
+template <typename Response, typename Call>
+Outcome perform(soap *ctx, Call call, char *Response::*result)
+{
+    Response response{};
+    const int rc = call(&response);
+    return outcomeOf(ctx, rc, response.*result);
+}
+
 } // namespace
 
 AureloService::AureloService(QObject *parent)
@@ -178,62 +188,63 @@ void AureloService::run()
     soap *ctx = context.get();
     const QByteArray url = endpoint.toUtf8();
     const char *ep = url.constData();
+    QByteArray bookId = id.toUtf8();
+
+    // The rankings share one request shape: the page alone.
+    auto paged = [&](auto call) {
+        return [&, call](auto *response) { return call(ctx, ep, nullptr, pageIndex, response); };
+    };
 
     switch (OpType) {
     case OpGetClassList: {
-        ns1__GetClassListResponse r{};
-        const int rc = soap_call_ns1__GetClassList(ctx, ep, nullptr, &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetClassListResult);
+        const Outcome o = perform(
+            ctx, [&](ns1__GetClassListResponse *r) { return soap_call_ns1__GetClassList(ctx, ep, nullptr, r); },
+            &ns1__GetClassListResponse::ns1__GetClassListResult);
         emit ended_GetClassList(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetList: {
-        ns1__GetListResponse r{};
-        const int rc = soap_call_ns1__GetList(ctx, ep, nullptr, classIndex, pageIndex, orderType, &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetListResult);
+        const Outcome o = perform(
+            ctx,
+            [&](ns1__GetListResponse *r) {
+                return soap_call_ns1__GetList(ctx, ep, nullptr, classIndex, pageIndex, orderType, r);
+            },
+            &ns1__GetListResponse::ns1__GetListResult);
         emit ended_GetList(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetAlbum: {
-        ns1__GetAlbumResponse r{};
-        QByteArray bookId = id.toUtf8();
-        const int rc = soap_call_ns1__GetAlbum(ctx, ep, nullptr, bookId.data(), &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetAlbumResult);
+        const Outcome o = perform(
+            ctx,
+            [&](ns1__GetAlbumResponse *r) { return soap_call_ns1__GetAlbum(ctx, ep, nullptr, bookId.data(), r); },
+            &ns1__GetAlbumResponse::ns1__GetAlbumResult);
         emit ended_GetAlbum(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetCommentMost: {
-        ns1__GetCommentMostResponse r{};
-        const int rc = soap_call_ns1__GetCommentMost(ctx, ep, nullptr, pageIndex, &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetCommentMostResult);
+        const Outcome o = perform(ctx, paged(soap_call_ns1__GetCommentMost),
+                                  &ns1__GetCommentMostResponse::ns1__GetCommentMostResult);
         emit ended_GetCommentMost(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetHottest: {
-        ns1__GetHottestResponse r{};
-        const int rc = soap_call_ns1__GetHottest(ctx, ep, nullptr, pageIndex, &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetHottestResult);
+        const Outcome o = perform(ctx, paged(soap_call_ns1__GetHottest), &ns1__GetHottestResponse::ns1__GetHottestResult);
         emit ended_GetHottest(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetNewest: {
-        ns1__GetNewestResponse r{};
-        const int rc = soap_call_ns1__GetNewest(ctx, ep, nullptr, pageIndex, &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetNewestResult);
+        const Outcome o = perform(ctx, paged(soap_call_ns1__GetNewest), &ns1__GetNewestResponse::ns1__GetNewestResult);
         emit ended_GetNewest(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetRate: {
-        ns1__GetRateResponse r{};
-        const int rc = soap_call_ns1__GetRate(ctx, ep, nullptr, pageIndex, &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetRateResult);
+        const Outcome o = perform(ctx, paged(soap_call_ns1__GetRate), &ns1__GetRateResponse::ns1__GetRateResult);
         emit ended_GetRate(o.res, o.isError, o.errStr);
         break;
     }
     case OpGetRecommend: {
-        ns1__GetRecommendResponse r{};
-        const int rc = soap_call_ns1__GetRecommend(ctx, ep, nullptr, pageIndex, &r);
-        const Outcome o = outcomeOf(ctx, rc, r.ns1__GetRecommendResult);
+        const Outcome o = perform(ctx, paged(soap_call_ns1__GetRecommend),
+                                  &ns1__GetRecommendResponse::ns1__GetRecommendResult);
         emit ended_GetRecommend(o.res, o.isError, o.errStr);
         break;
     }
