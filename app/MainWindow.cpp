@@ -146,7 +146,7 @@ void MainWindow::applySkin()
     }
     ui->widget_bg->setStyleSheet(QStringLiteral("background-image: url(./skin/curr.png);"));
     ui->widget_main->setStyleSheet(QStringLiteral("background-image: url(./skin/curr.png);color:#ffffff;"));
-    setStyleSheet(QStringLiteral("QScrollBar{background-image: url(skin/curr.png)}"));
+    setStyleSheet(QStringLiteral("QScrollBar:{background-image: url(skin/curr.png)}"));
 }
 
 QWidget *MainWindow::panelFor(PanelTab tab) const

@@ -7,7 +7,6 @@
 #include "Startup.h"
 
 #include <QDir>
-#include <QTextCodec>
 
 namespace {
 QString instanceKey()
@@ -35,8 +34,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication::addLibraryPath(QDir::currentPath());
-    if (QTextCodec *codec = QTextCodec::codecForName("System"))
-        QTextCodec::setCodecForLocale(codec);
+    // Text: the locale codec already is the system's own code page (the toolkit's default),
+    // and literals are UTF-8; there is nothing to set.
     RegOperator regOperator;
     QuitOnSignal quitOnSignal;
 
