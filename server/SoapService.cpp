@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -80,7 +81,7 @@ void sendPlain(int socket, const char *status, bool final = true)
     send(socket, reply.data(), reply.size(), MSG_NOSIGNAL);
 }
 
-enum class ReadResult { Ok, Closed, TooLarge };
+enum class ReadResult { Ok, Closed, TooLarge, NoLength };
 
 // Reads one HTTP request (header and a body of Content-Length bytes) from the socket.
 ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stopping, std::string *request,
@@ -95,6 +96,8 @@ ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stop
     }
     *bodyStart = headerEnd + 4;
     const std::string header = lowerCase(request->substr(0, headerEnd));
+    if (header.find("\r\ntransfer-encoding:") != std::string::npos)
+        return ReadResult::NoLength; // only bodies of a declared length are taken
     size_t length = 0;
     const size_t field = header.find("\r\ncontent-length:");
     if (field != std::string::npos) {
@@ -105,12 +108,15 @@ ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stop
     }
     // A client that waits for leave to send its body gets it; the header line is dropped so
     // that gSOAP does not answer it a second time.
-    const size_t expect = header.find("\r\nexpect: 100-continue");
+    const size_t expect = header.find("\r\nexpect:");
     if (expect != std::string::npos && request->size() < *bodyStart + length) {
-        const size_t lineEnd = request->find("\r\n", expect + 2);
-        request->erase(expect, lineEnd - expect);
-        *bodyStart -= lineEnd - expect;
-        sendPlain(socket, "100 Continue", false);
+        const size_t lineEnd = std::min(header.find("\r\n", expect + 2), header.size());
+        if (header.compare(expect, lineEnd - expect, "\r\nexpect: 100-continue") == 0
+            || header.compare(expect, lineEnd - expect, "\r\nexpect:100-continue") == 0) {
+            request->erase(expect, lineEnd - expect);
+            *bodyStart -= lineEnd - expect;
+            sendPlain(socket, "100 Continue", false);
+        }
     }
     while (request->size() < *bodyStart + length) {
         if (!readSome(socket, request, stopping))
@@ -120,13 +126,17 @@ ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stop
     return ReadResult::Ok;
 }
 
-// A request body is accepted when it is well-formed XML whose root is a SOAP 1.2 Envelope.
+// A request body is accepted when it is well-formed XML without a document type declaration
+// (no entity tricks) whose root is a SOAP 1.2 Envelope.
 bool isEnvelope(const char *data, size_t size)
 {
     QXmlStreamReader reader(QByteArray::fromRawData(data, static_cast<int>(size)));
     bool rootSeen = false;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && !rootSeen) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return false;
+        if (token == QXmlStreamReader::StartElement && !rootSeen) {
             rootSeen = true;
             if (reader.name() != QLatin1String("Envelope") || reader.namespaceUri() != QLatin1String(kEnvelopeNs))
                 return false;
@@ -134,7 +144,6 @@ bool isEnvelope(const char *data, size_t size)
     }
     return rootSeen && !reader.hasError();
 }
-
 
 std::string text(const char *value) { return value ? std::string(value) : std::string(); }
 
@@ -260,6 +269,7 @@ void SoapService::serve(struct soap *connection)
     switch (readRequest(connection->socket, kMaxRequestBytes, m_stopping, &state.request, &bodyStart)) {
     case ReadResult::Closed: break;
     case ReadResult::TooLarge: sendPlain(connection->socket, "413 Payload Too Large"); break;
+    case ReadResult::NoLength: sendPlain(connection->socket, "411 Length Required"); break;
     case ReadResult::Ok:
         if (state.request.compare(0, 5, "POST ") == 0
             && !isEnvelope(state.request.data() + bodyStart, state.request.size() - bodyStart)) {

@@ -309,6 +309,10 @@ private slots:
         QTest::newRow("cut short") << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\"><SOAP-ENV:Bo");
         QTest::newRow("no envelope") << QByteArray("<GetClassList/>");
         QTest::newRow("empty") << QByteArray();
+        QTest::newRow("document type with entities")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE e [<!ENTITY a \"aaaa\">]>"
+                          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
+                          "<SOAP-ENV:Body>&a;</SOAP-ENV:Body></SOAP-ENV:Envelope>");
         QTest::newRow("unknown operation")
             << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
                           "<SOAP-ENV:Body><Nothing/></SOAP-ENV:Body></SOAP-ENV:Envelope>");
