@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -234,8 +235,13 @@ void SoapService::stop()
 void SoapService::acceptLoop()
 {
     while (!m_stopping) {
-        if (!soap_valid_socket(soap_accept(m_master)))
-            continue; // time-out or a failed accept: look at the stop flag again
+        if (!soap_valid_socket(soap_accept(m_master))) {
+            // A time-out (no error number) or a failed accept: look at the stop flag again,
+            // after a short pause when accepting itself fails (out of descriptors, say).
+            if (m_master->errnum)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_idle.wait(lock, [this] { return m_active < kMaxConnections; });
