@@ -414,6 +414,12 @@ bool ensure(const std::string &dataDir, bool small, std::string *error)
     }
     // Pictures with text need a font database, which needs a GUI application object; the
     // offscreen platform needs no display.
+    // The offscreen platform warns about a missing runtime folder, which it does not need.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.contains(QLatin1String("XDG_RUNTIME_DIR")))
+            previous(type, context, text);
+    });
     std::unique_ptr<QGuiApplication> app;
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -423,7 +429,10 @@ bool ensure(const std::string &dataDir, bool small, std::string *error)
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     Generator generator(dir, small);
-    return generator.run(error);
+    const bool created = generator.run(error);
+    app.reset();
+    qInstallMessageHandler(previous);
+    return created;
 }
 
 } // namespace SampleCatalogue

@@ -28,7 +28,7 @@ struct Options
 {
     int httpPort = 8080;
     int soapPort = 8002;
-    std::string dataDir = ".run/data";
+    std::string dataDir = ".run/server-data";
     std::string publicBase;
     std::string updateVersion;
     bool small = false;
