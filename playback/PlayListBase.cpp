@@ -121,8 +121,7 @@ void PlayListBase::nextChapter()
     player->stop();
     startItem(item);
     currentIndex = indexOf(item);
-    if (followsPlayingItem())
-        treeWidget->setCurrentItem(item);
+    treeWidget->setCurrentItem(item);
     updateNextItem();
 }
 

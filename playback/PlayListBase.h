@@ -71,7 +71,7 @@ protected:
     // The address handed to the engine for a stored chapter address, and how it is opened.
     virtual QString playableAddress(const QString &stored) const { return stored; }
     virtual int openKind() const = 0;
-    // Whether starting an item from the tree also makes it the tree's current item.
+    // Whether a double-clicked item also becomes the tree's current item.
     virtual bool followsPlayingItem() const { return true; }
 
     bool isChapterItem(const QTreeWidgetItem *item) const;
