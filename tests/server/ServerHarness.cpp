@@ -15,11 +15,12 @@ ServerProcess::~ServerProcess()
     }
 }
 
-bool ServerProcess::start(const QStringList &extraArgs)
+bool ServerProcess::start(const QStringList &extraArgs, const QString &dataDir)
 {
+    m_dataDir = dataDir.isEmpty() ? m_data.path() + "/data" : dataDir;
     const QString binary = qEnvironmentVariable("AURELO_TEST_BIN_DIR") + "/aurelo-server";
     m_process.setProgram(binary);
-    m_process.setArguments(QStringList{"--http-port", "0", "--soap-port", "0", "--data", m_data.path() + "/data",
+    m_process.setArguments(QStringList{"--http-port", "0", "--soap-port", "0", "--data", m_dataDir,
                                        "--small"}
                            + extraArgs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

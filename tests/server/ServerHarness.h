@@ -13,17 +13,19 @@ class ServerProcess
 {
 public:
     ~ServerProcess();
-    bool start(const QStringList &extraArgs = {});
+    // dataDir: the data folder to use; empty for a fresh one of this object's own.
+    bool start(const QStringList &extraArgs = {}, const QString &dataDir = {});
     int stop(); // exit code, -1 when it did not exit normally
     quint16 httpPort() const { return m_httpPort; }
     quint16 soapPort() const { return m_soapPort; }
-    QString dataDir() const { return m_data.path(); }
+    QString dataDir() const { return m_dataDir; }
     QString soapEndpoint() const;
     QString siteBase() const;
     QString errorText() const { return m_error; }
 
 private:
     QTemporaryDir m_data;
+    QString m_dataDir;
     QProcess m_process;
     quint16 m_httpPort = 0;
     quint16 m_soapPort = 0;

@@ -90,7 +90,7 @@ private slots:
 
     void passwordsAreNotStoredInClear()
     {
-        QFile db(m_server.dataDir() + "/data/aurelo.db");
+        QFile db(m_server.dataDir() + "/aurelo.db");
         QVERIFY(db.open(QIODevice::ReadOnly));
         QVERIFY(!db.readAll().contains("demo123"));
     }
@@ -392,6 +392,25 @@ private slots:
                                          "application/x-www-form-urlencoded", QByteArray(3 * 1024 * 1024, 'a'));
         QCOMPARE(reply.status, 413);
         QCOMPARE(apiCall(port(), "getPressentList").value("status").toString(), QString("true"));
+    }
+
+    void restartKeepsStateAndTakesPublicBase()
+    {
+        ServerProcess first;
+        QVERIFY2(first.start(), qPrintable(first.errorText()));
+        const QByteArray book = bookPricedBetween(first.httpPort(), 10, 60);
+        QCOMPARE(apiCall(first.httpPort(), "doBuy&username=tingke&bookid=" + book).value("status").toString(),
+                 QString("true"));
+        const int balance = balanceOf(first.httpPort(), "tingke");
+        QCOMPARE(first.stop(), 0);
+
+        ServerProcess second;
+        QVERIFY2(second.start({"--public-base", "http://media.example:9000/"}, first.dataDir()),
+                 qPrintable(second.errorText()));
+        QCOMPARE(balanceOf(second.httpPort(), "tingke"), balance);
+        QVERIFY(boughtIds(second.httpPort(), "tingke").contains(QString::fromLatin1(book)));
+        QVERIFY(httpGet(second.httpPort(), "/ggpic/ad.txt").body.startsWith("main^http://media.example:9000/ggpic/"));
+        QCOMPARE(second.stop(), 0);
     }
 
     void concurrentClients()
