@@ -489,6 +489,12 @@ void TestListHistory::pauseAndResumeRequests()
 
     list.OnAddPlayList(QStringLiteral("甲"), QString(), book(QStringLiteral("甲"), QStringLiteral("1"), {QStringLiteral("一,") + longFile}));
     QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+    // Paused with no second to return to (as within the first second): play still resumes.
+    list.engine()->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Paused), 5000);
+    list.OnPlayOrPause(true);
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 5000);
+
     list.OnStoryTimeChange(60);
     QTRY_VERIFY_WITH_TIMEOUT(list.engine()->timeSeconds() >= 60, 5000);
     list.OnPlayOrPause(true); // already playing: nothing
