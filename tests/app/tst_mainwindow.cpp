@@ -266,7 +266,12 @@ private slots:
         QWidget *newPanel = window->panelFor(to);
         const QRect oldBefore = oldPanel->geometry();
 
-        QTest::mouseClick(buttons[to], Qt::LeftButton);
+        // A slide is started by emitting the click: a real click spins the event loop, which
+        // could already move the animation past its start. Clicking the checked tab is real.
+        if (enterX == 0)
+            QTest::mouseClick(buttons[to], Qt::LeftButton);
+        else
+            emit buttons[to]->clicked();
         QCOMPARE(window->currentPanel(), to);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(buttons[i]->isChecked(), i == int(to));
@@ -326,12 +331,15 @@ private slots:
         MessageBoxHelper::presetAnswers({QMessageBox::StandardButton(answer)});
         QVERIFY(window->systemTray().icon()->isVisible());
 
-        // Quitting ends the application's event loop; without a quit it runs to its guard.
-        QTimer::singleShot(0, ui->btn_close, [this] { QTest::mouseClick(ui->btn_close, Qt::LeftButton); });
+        // Quitting ends the application's event loop at once; without a quit the loop runs
+        // on until the guard, which starts only after the click.
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-        guard.start(quits ? 10000 : 300);
+        QTimer::singleShot(0, ui->btn_close, [this, &guard] {
+            QTest::mouseClick(ui->btn_close, Qt::LeftButton);
+            guard.start(300);
+        });
         const bool quit = QCoreApplication::exec() == 0;
 
         const auto shown = MessageBoxHelper::shown();
