@@ -30,9 +30,10 @@ bool DesktopShortcut::create(const QString &target, const QString &linkPath, con
                                             "Comment=%1\n"
                                             "Exec=%2\n"
                                             "Path=%3\n"
+                                            "Icon=%4\n"
                                             "Terminal=false\n")
                                  .arg(description, SchemeRegistration::quotedExecArgument(target),
-                                      QFileInfo(target).absolutePath());
+                                      QFileInfo(target).absolutePath(), SchemeRegistration::installIcon());
     QSaveFile file(linkPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;

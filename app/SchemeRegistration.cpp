@@ -120,6 +120,16 @@ QString SchemeRegistration::withDefaultHandler(const QString &mimeAppsList, cons
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QString SchemeRegistration::installIcon()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/icons/hicolor/96x96/apps/aurelo-player.png");
+    QFile logo(QStringLiteral(":/main/image/logo_96x.png"));
+    if (logo.open(QIODevice::ReadOnly))
+        writeIfChanged(path, logo.readAll());
+    return QStringLiteral("aurelo-player");
+}
+
 void SchemeRegistration::installHandler(const QString &executable)
 {
 #ifdef Q_OS_WIN
@@ -129,10 +139,11 @@ void SchemeRegistration::installHandler(const QString &executable)
                                          "Type=Application\n"
                                          "Name=Aurelo听书\n"
                                          "Exec=%1 %u\n"
+                                         "Icon=%3\n"
                                          "Terminal=false\n"
                                          "NoDisplay=true\n"
                                          "MimeType=%2;\n")
-                              .arg(quotedExecArgument(executable), schemeMimeType());
+                              .arg(quotedExecArgument(executable), schemeMimeType(), installIcon());
     if (!writeIfChanged(desktopEntryPath(), entry.toUtf8()))
         return;
 

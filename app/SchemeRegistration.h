@@ -36,4 +36,8 @@ public:
 
     // One argument of an Exec line, quoted and escaped for a desktop entry file.
     static QString quotedExecArgument(const QString &argument);
+
+    // Linux: puts the player's logo into the user's icon theme folder and returns the icon
+    // name for the Icon key of desktop entries ("aurelo-player").
+    static QString installIcon();
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -78,6 +79,10 @@ private slots:
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY2(entry.contains(QStringLiteral("\nExec=\"%1\" %u\n").arg(expected)), qPrintable(entry));
         QVERIFY(entry.contains(QStringLiteral("\nMimeType=x-scheme-handler/aurelo;\n")));
+        QVERIFY(entry.contains(QStringLiteral("\nIcon=aurelo-player\n")));
+        const QImage icon(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/icons/hicolor/96x96/apps/aurelo-player.png"));
+        QCOMPARE(icon.size(), QSize(96, 96));
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
             QVERIFY(readAll(SchemeRegistration::mimeAppsListPath())
                         .contains(QStringLiteral("[Default Applications]\nx-scheme-handler/aurelo=aurelo-player.desktop\n")));
