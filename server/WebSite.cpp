@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -43,6 +44,24 @@ QJsonObject failure(const char *info)
 QJsonObject success() { return QJsonObject{{"status", "true"}}; }
 
 QJsonValue number(int64_t value) { return QJsonValue(static_cast<double>(value)); }
+
+std::string withoutDotSegments(const std::string &path)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(start, end - start);
+        if (!segment.empty() && segment != ".")
+            out += "/" + segment;
+        start = end + 1;
+    }
+    if (out.empty() || (path.size() > 1 && path.back() == '/'))
+        out += "/";
+    return out;
+}
 
 std::string htmlEscape(const std::string &text)
 {
@@ -144,7 +163,6 @@ void WebSite::routes()
     server.Post("/Login/reg", handler(&WebSite::registration));
     server.Get("/User/Pay/index", handler(&WebSite::topUp));
     server.Post("/User/Pay/index", handler(&WebSite::topUp));
-    server.Get(R"(/audio/(\d{1,9})/(\d{1,6})\.mp3)", handler(&WebSite::chapter));
     server.Get("/ggpic/ad.txt", handler(&WebSite::adList));
     server.Get("/update/version.txt", handler(&WebSite::versionFile));
     server.Get(".*", handler(&WebSite::staticFile));
@@ -179,17 +197,19 @@ bool WebSite::sendFile(const std::string &relativePath, httplib::Response &respo
 
 void WebSite::staticFile(const httplib::Request &request, httplib::Response &response)
 {
-    std::string path = request.path;
-    if (!path.empty() && path.back() == '/')
-        path += "index.html";
-    if (!sendFile(path, response))
-        response.status = 404;
-}
-
-void WebSite::chapter(const httplib::Request &request, httplib::Response &response)
-{
-    const auto clip = m_store.chapterClip(Store::parseId(request.matches[1]), std::stoi(request.matches[2]));
-    if (!clip || !sendFile("clips/" + *clip, response))
+    // Clients that join the site address and a "./" chapter address ask for "/./audio/...";
+    // "." and empty segments are dropped before the path is looked at.
+    const std::string path = withoutDotSegments(request.path);
+    static const std::regex chapterPath(R"(/audio/(\d{1,9})/(\d{1,6})\.mp3)");
+    std::smatch match;
+    bool found;
+    if (std::regex_match(path, match, chapterPath)) {
+        const auto clip = m_store.chapterClip(Store::parseId(match[1]), std::stoi(match[2]));
+        found = clip && sendFile("clips/" + *clip, response);
+    } else {
+        found = sendFile(path.back() == '/' ? path + "index.html" : path, response);
+    }
+    if (!found)
         response.status = 404;
 }
 

@@ -41,7 +41,6 @@ private:
     void headPicture(const httplib::Request &request, httplib::Response &response);
     void registration(const httplib::Request &request, httplib::Response &response);
     void topUp(const httplib::Request &request, httplib::Response &response);
-    void chapter(const httplib::Request &request, httplib::Response &response);
     void adList(const httplib::Request &request, httplib::Response &response);
     void versionFile(const httplib::Request &request, httplib::Response &response);
     void staticFile(const httplib::Request &request, httplib::Response &response);

@@ -297,6 +297,10 @@ private slots:
         QTest::addColumn<QByteArray>("contentType");
         QTest::newRow("cover") << QByteArray("/uploads/cover/4.png") << 200 << QByteArray("image/png");
         QTest::newRow("chapter") << QByteArray("/audio/3/1.mp3") << 200 << QByteArray("audio/mpeg");
+        QTest::newRow("chapter joined with a ./ address") << QByteArray("/./audio/4/1.mp3") << 200
+                                                       << QByteArray("audio/mpeg");
+        QTest::newRow("chapter with doubled slash") << QByteArray("//audio/4/1.mp3") << 200 << QByteArray("audio/mpeg");
+        QTest::newRow("site root") << QByteArray("/") << 200 << QByteArray("text/html");
         QTest::newRow("chapter past the end") << QByteArray("/audio/3/99.mp3") << 404 << QByteArray();
         QTest::newRow("chapter of unknown book") << QByteArray("/audio/424242/1.mp3") << 404 << QByteArray();
         QTest::newRow("head picture") << QByteArray("/index.php?g=Home&m=Login&a=thumb&uid=1") << 200
