@@ -217,6 +217,13 @@ private slots:
         QCOMPARE(marked.at(0).toObject().value("target_id").toInt(), 3);
         QCOMPARE(apiCall(port(), "getMark&username=nobody").value("status").toString(), QString("false"));
         QCOMPARE(apiCall(port(), "getBuyHistory&username=nobody").value("status").toString(), QString("false"));
+        // Marking adds a book once; unknown books are refused.
+        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=9").value("status").toString(), QString("true"));
+        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=9").value("status").toString(), QString("false"));
+        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=424242").value("status").toString(), QString("false"));
+        marked = apiCall(port(), "getMark&username=tingke").value("collection").toArray();
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.at(0).toObject().value("target_id").toInt(), 9);
         const QJsonArray bought = apiCall(port(), "getBuyHistory&username=demo").value("buyhistory").toArray();
         QVERIFY(bought.size() >= 2);
         for (const QJsonValue &b : bought)
