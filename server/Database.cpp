@@ -38,9 +38,15 @@ bool Database::exec(const char *sql)
     return true;
 }
 
-int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+int64_t Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
 
-int Database::changes() const { return sqlite3_changes(m_db); }
+int Database::changes() const
+{
+    return sqlite3_changes(m_db);
+}
 
 Statement::Statement(Database &db, const char *sql)
 {
@@ -70,7 +76,10 @@ Statement &Statement::bind(int position, const std::string &value)
     return *this;
 }
 
-bool Statement::step() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW; }
+bool Statement::step()
+{
+    return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW;
+}
 
 bool Statement::run()
 {
@@ -90,14 +99,18 @@ void Statement::reset()
     }
 }
 
-int64_t Statement::integer(int column) const { return m_stmt ? sqlite3_column_int64(m_stmt, column) : 0; }
+int64_t Statement::integer(int column) const
+{
+    return m_stmt ? sqlite3_column_int64(m_stmt, column) : 0;
+}
 
 std::string Statement::text(int column) const
 {
     if (!m_stmt)
         return {};
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return data ? std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
+    return data ? std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)))
+                : std::string();
 }
 
 bool Statement::isNull(int column) const

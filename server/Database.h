@@ -44,8 +44,8 @@ public:
     Statement &bind(int position, int64_t value);
     Statement &bind(int position, int value) { return bind(position, static_cast<int64_t>(value)); }
     Statement &bind(int position, const std::string &value);
-    bool step();  // true while a row is available
-    bool run();   // executes to completion; true on success
+    bool step(); // true while a row is available
+    bool run();  // executes to completion; true on success
     void reset();
 
     int64_t integer(int column) const;

@@ -5,16 +5,25 @@
 
 namespace {
 
-QString q(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString q(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 // Writes <root><record>...</record>...</root> and returns it as UTF-8.
 class Document
 {
 public:
-    explicit Document(const char *root) : m_writer(&m_text) { m_writer.writeStartElement(QLatin1String(root)); }
+    explicit Document(const char *root) : m_writer(&m_text)
+    {
+        m_writer.writeStartElement(QLatin1String(root));
+    }
     void beginRecord(const char *name) { m_writer.writeStartElement(QLatin1String(name)); }
     void endRecord() { m_writer.writeEndElement(); }
-    void field(const char *name, const std::string &value) { m_writer.writeTextElement(QLatin1String(name), q(value)); }
+    void field(const char *name, const std::string &value)
+    {
+        m_writer.writeTextElement(QLatin1String(name), q(value));
+    }
     void field(const char *name, int64_t value) { field(name, std::to_string(value)); }
     std::string finish()
     {

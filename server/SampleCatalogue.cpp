@@ -32,7 +32,10 @@ public:
         m_state = m_state * 1664525u + 1013904223u;
         return m_state >> 8;
     }
-    int between(int low, int high) { return low + static_cast<int>(next() % static_cast<uint32_t>(high - low + 1)); }
+    int between(int low, int high)
+    {
+        return low + static_cast<int>(next() % static_cast<uint32_t>(high - low + 1));
+    }
 
 private:
     uint32_t m_state;
@@ -47,9 +50,9 @@ struct ClassSeed
 
 // Two classes hold more than 60 books, so that their lists span several pages; one is empty.
 const ClassSeed kClasses[] = {
-    {"有声小说", "玄幻奇幻", 66}, {"有声小说", "都市言情", 62}, {"有声小说", "历史军事", 8},
+    {"有声小说", "玄幻奇幻", 66}, {"有声小说", "都市言情", 62},  {"有声小说", "历史军事", 8},
     {"有声小说", "悬疑推理", 6},  {"评书曲艺", "单田芳评书", 5}, {"评书曲艺", "相声小品", 4},
-    {"评书曲艺", "京剧戏曲", 0},  {"少儿天地", "童话故事", 6},  {"少儿天地", "国学启蒙", 3},
+    {"评书曲艺", "京剧戏曲", 0},  {"少儿天地", "童话故事", 6},   {"少儿天地", "国学启蒙", 3},
     {"人文社科", "百家讲坛", 5},  {"人文社科", "商业财经", 3},
 };
 
@@ -57,8 +60,8 @@ const char *const kTitleHeads[] = {"星辰", "剑影", "龙城", "长安", "青�
                                    "明月", "烽火", "江湖", "天涯", "紫禁", "归途", "白夜", "锦绣"};
 const char *const kTitleTails[] = {"传说", "纪元", "之路", "往事", "密码", "春秋", "行者", "谜案",
                                    "奇缘", "风云", "笔记", "少年", "故事", "之巅", "长歌", "物语"};
-const char *const kAuthors[] = {"林夕", "南派三叔", "天下霸唱", "唐家三少", "我吃西红柿", "猫腻",
-                                "当年明月", "顾漫", "辰东", "耳根", "月关", "郑渊洁"};
+const char *const kAuthors[] = {"林夕",     "南派三叔", "天下霸唱", "唐家三少", "我吃西红柿", "猫腻",
+                                "当年明月", "顾漫",     "辰东",     "耳根",     "月关",       "郑渊洁"};
 const char *const kStudios[] = {"Aurelo有声工作室", "清风有声", "听月阁", "声海传媒"};
 // The narrators; the first ones read most of the books and so top the narrator list.
 const char *const kNarrators[] = {"周建龙", "王明军", "纪涵邦", "艾宝良", "单田芳", "小桃"};
@@ -77,8 +80,8 @@ struct PresentSeed
     int price;
     QColor colour;
 };
-const PresentSeed kPresents[] = {{"鲜花", 1, QColor(230, 60, 90)},   {"掌声", 2, QColor(240, 170, 40)},
-                                 {"咖啡", 5, QColor(140, 90, 50)},   {"蛋糕", 10, QColor(250, 140, 180)},
+const PresentSeed kPresents[] = {{"鲜花", 1, QColor(230, 60, 90)},     {"掌声", 2, QColor(240, 170, 40)},
+                                 {"咖啡", 5, QColor(140, 90, 50)},     {"蛋糕", 10, QColor(250, 140, 180)},
                                  {"金话筒", 50, QColor(220, 190, 40)}, {"跑车", 100, QColor(200, 30, 30)}};
 
 struct UserSeed
@@ -89,9 +92,10 @@ struct UserSeed
     int balance;
     const char *level;
 };
-const UserSeed kUsers[] = {{SampleCatalogue::kDemoUser, SampleCatalogue::kDemoPassword, "demo@aurelo.local", 500, "3"},
-                           {"xiaoming", "xiaoming123", "xiaoming@aurelo.local", 5, "1"},
-                           {"tingke", "tingke123", "tingke@aurelo.local", 80, "2"}};
+const UserSeed kUsers[] = {
+    {SampleCatalogue::kDemoUser, SampleCatalogue::kDemoPassword, "demo@aurelo.local", 500, "3"},
+    {"xiaoming", "xiaoming123", "xiaoming@aurelo.local", 5, "1"},
+    {"tingke", "tingke123", "tingke@aurelo.local", 80, "2"}};
 
 QColor hueColour(int seed, int saturation = 150, int value = 200)
 {
@@ -183,8 +187,9 @@ bool speak(const QString &text, const QString &mp3Path)
     speaker.setStandardOutputProcess(&encoder);
     speaker.start(QStringLiteral("espeak-ng"), {"-v", "cmn", "-s", "165", "--stdout", text});
     encoder.start(QStringLiteral("lame"), {"--quiet", "-b", "32", "-m", "m", "-", mp3Path});
-    const bool ok = speaker.waitForFinished(30000) && speaker.exitCode() == 0 && encoder.waitForFinished(30000)
-                    && encoder.exitCode() == 0 && QFileInfo(mp3Path).size() > 0;
+    const bool ok = speaker.waitForFinished(30000) && speaker.exitCode() == 0 &&
+                    encoder.waitForFinished(30000) && encoder.exitCode() == 0 &&
+                    QFileInfo(mp3Path).size() > 0;
     if (!ok) {
         speaker.kill();
         encoder.kill();
@@ -231,7 +236,10 @@ bool writeUpdateArchive(const QString &path)
     return ok && zip.getZipError() == 0;
 }
 
-std::string s(const QString &text) { return text.toStdString(); }
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
 
 class Generator
 {
@@ -286,10 +294,13 @@ bool Generator::content(std::string *error)
         }
         m_clips.push_back(name);
     }
-    savePicture(banner(700, 100, QStringLiteral("Aurelo听书 · 海量有声读物 立即注册"), 3), m_contentDir + "/ggpic/main.png");
+    savePicture(banner(700, 100, QStringLiteral("Aurelo听书 · 海量有声读物 立即注册"), 3),
+                m_contentDir + "/ggpic/main.png");
     savePicture(banner(520, 80, QStringLiteral("新书上架 · 每日更新"), 7), m_contentDir + "/ggpic/mid.png");
-    savePicture(banner(290, 220, QStringLiteral("充值听豆 畅听全站"), 11), m_contentDir + "/ggpic/personal.png");
-    savePicture(badge(QStringLiteral("听"), QColor(90, 120, 160), 120, false), m_contentDir + "/avatar/default.png");
+    savePicture(banner(290, 220, QStringLiteral("充值听豆 畅听全站"), 11),
+                m_contentDir + "/ggpic/personal.png");
+    savePicture(badge(QStringLiteral("听"), QColor(90, 120, 160), 120, false),
+                m_contentDir + "/avatar/default.png");
     if (!writeUpdateArchive(m_contentDir + "/update/" + SampleCatalogue::kUpdateArchive)) {
         *error = "cannot write the update archive";
         return false;
@@ -323,17 +334,21 @@ bool Generator::database(const QString &path, std::string *error)
         level.reset();
         level.bind(1, std::string(kUsers[i].level)).bind(2, newest - 86400 * int64_t(400 - 50 * i));
         level.bind(3, std::string(kUsers[i].name)).run();
-        savePicture(badge(QString::fromUtf8(kUsers[i].name).left(1).toUpper(), hueColour(int(i) * 5), 120, false),
-                    m_contentDir + QString("/avatar/%1.png").arg(i + 1));
+        savePicture(
+            badge(QString::fromUtf8(kUsers[i].name).left(1).toUpper(), hueColour(int(i) * 5), 120, false),
+            m_contentDir + QString("/avatar/%1.png").arg(i + 1));
     }
 
     Statement addClass(db, "INSERT INTO classes(id, group_name, name, sort) VALUES(?1, ?2, ?3, ?4)");
-    Statement addBook(db, "INSERT INTO books(id, class_id, title, author, studio, narrator, score, intro, price, "
-                          "click, time, image, recommend) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
-    Statement addChapter(db, "INSERT INTO chapters(book_id, idx, title, clip, absolute) VALUES(?1, ?2, ?3, ?4, ?5)");
-    Statement addComment(db, "INSERT INTO comments(book_id, username, content, createtime) VALUES(?1, ?2, ?3, ?4)");
-    const char *const remarks[] = {"讲得太好了！", "主播声音很有磁性", "期待更新", "故事情节很精彩", "听了三遍了",
-                                   "支持一下"};
+    Statement addBook(
+        db, "INSERT INTO books(id, class_id, title, author, studio, narrator, score, intro, price, "
+            "click, time, image, recommend) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    Statement addChapter(
+        db, "INSERT INTO chapters(book_id, idx, title, clip, absolute) VALUES(?1, ?2, ?3, ?4, ?5)");
+    Statement addComment(
+        db, "INSERT INTO comments(book_id, username, content, createtime) VALUES(?1, ?2, ?3, ?4)");
+    const char *const remarks[] = {"讲得太好了！",   "主播声音很有磁性", "期待更新",
+                                   "故事情节很精彩", "听了三遍了",       "支持一下"};
 
     int bookId = 0;
     int narratorTotal = 0;
@@ -343,23 +358,35 @@ bool Generator::database(const QString &path, std::string *error)
         const ClassSeed &seed = kClasses[c];
         const int classId = int(c) + 1;
         addClass.reset();
-        addClass.bind(1, classId).bind(2, std::string(seed.group)).bind(3, std::string(seed.name)).bind(4, classId).run();
+        addClass.bind(1, classId)
+            .bind(2, std::string(seed.group))
+            .bind(3, std::string(seed.name))
+            .bind(4, classId)
+            .run();
         for (int n = 0; n < seed.books; ++n) {
             const int id = ++bookId;
             const int i = id - 1;
-            const QString title = QString::fromUtf8(kTitleHeads[i % 16]) + QString::fromUtf8(kTitleTails[(i / 16 + 5 * i) % 16]);
+            const QString title = QString::fromUtf8(kTitleHeads[i % 16]) +
+                                  QString::fromUtf8(kTitleTails[(i / 16 + 5 * i) % 16]);
             const std::string author = kAuthors[random.between(0, int(std::size(kAuthors)) - 1)];
             int pick = random.between(0, narratorTotal - 1), narrator = 0;
             while (pick >= kNarratorWeights[narrator])
                 pick -= kNarratorWeights[narrator++];
-            const std::string score = std::to_string(random.between(70, 98) / 10) + "." + std::to_string(random.between(0, 9));
+            const std::string score =
+                std::to_string(random.between(70, 98) / 10) + "." + std::to_string(random.between(0, 9));
             const int price = id % 5 == 0 ? 0 : 10 * random.between(1, 6);
             // Cover paths come in both site-relative forms: "./uploads/..." and "/uploads/...".
-            const std::string image = (id % 2 ? "/" : "./") + std::string("uploads/cover/") + std::to_string(id) + ".png";
-            const std::string intro = s(title) + "，由" + kNarrators[narrator] + "倾情演播。" + seed.name
-                                      + "类精品有声读物，情节跌宕起伏，人物栩栩如生，带您走进一个精彩纷呈的世界。";
+            const std::string image =
+                (id % 2 ? "/" : "./") + std::string("uploads/cover/") + std::to_string(id) + ".png";
+            const std::string intro =
+                s(title) + "，由" + kNarrators[narrator] + "倾情演播。" + seed.name +
+                "类精品有声读物，情节跌宕起伏，人物栩栩如生，带您走进一个精彩纷呈的世界。";
             addBook.reset();
-            addBook.bind(1, id).bind(2, classId).bind(3, s(title)).bind(4, author).bind(5, std::string(kStudios[id % 4]));
+            addBook.bind(1, id)
+                .bind(2, classId)
+                .bind(3, s(title))
+                .bind(4, author)
+                .bind(5, std::string(kStudios[id % 4]));
             addBook.bind(6, std::string(kNarrators[narrator])).bind(7, score).bind(8, intro).bind(9, price);
             addBook.bind(10, random.between(100, 99999)).bind(11, newest - int64_t(id) * 7919);
             addBook.bind(12, image).bind(13, id % 4 == 1 ? random.between(1, 100) : 0);
@@ -367,13 +394,16 @@ bool Generator::database(const QString &path, std::string *error)
                 *error = "cannot insert book";
                 return false;
             }
-            savePicture(cover(title, QString::fromUtf8(author.c_str()), id), m_contentDir + QString("/uploads/cover/%1.png").arg(id));
+            savePicture(cover(title, QString::fromUtf8(author.c_str()), id),
+                        m_contentDir + QString("/uploads/cover/%1.png").arg(id));
             // Every third book gives absolute "http" chapter addresses, the others "./" ones.
             const int chapters = random.between(3, 8);
             for (int k = 1; k <= chapters; ++k) {
                 addChapter.reset();
                 addChapter.bind(1, id).bind(2, k).bind(3, "第" + std::to_string(k) + "集 " + s(title));
-                addChapter.bind(4, s(m_clips[size_t(id + k) % m_clips.size()])).bind(5, id % 3 == 0 ? 1 : 0).run();
+                addChapter.bind(4, s(m_clips[size_t(id + k) % m_clips.size()]))
+                    .bind(5, id % 3 == 0 ? 1 : 0)
+                    .run();
             }
             const int commentCount = id % 3 == 1 ? random.between(0, 5) : 0;
             for (int k = 0; k < commentCount; ++k) {
@@ -393,7 +423,8 @@ bool Generator::database(const QString &path, std::string *error)
     }
 
     // The demo account owns two books and has marked three.
-    db.exec("INSERT INTO purchases(user_id, book_id, price, time) VALUES(1, 2, 10, 1767000000), (1, 7, 20, 1767100000)");
+    db.exec("INSERT INTO purchases(user_id, book_id, price, time) VALUES(1, 2, 10, 1767000000), (1, 7, 20, "
+            "1767100000)");
     db.exec("INSERT INTO favourites(user_id, book_id, time) VALUES(1, 3, 1767000000), (1, 12, 1767000001), "
             "(1, 70, 1767000002)");
     return db.exec("COMMIT");
@@ -416,10 +447,11 @@ bool ensure(const std::string &dataDir, bool small, std::string *error)
     // offscreen platform needs no display.
     // The offscreen platform warns about a missing runtime folder, which it does not need.
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-        if (!text.contains(QLatin1String("XDG_RUNTIME_DIR")))
-            previous(type, context, text);
-    });
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.contains(QLatin1String("XDG_RUNTIME_DIR")))
+                previous(type, context, text);
+        });
     std::unique_ptr<QGuiApplication> app;
     if (!QCoreApplication::instance()) {
         static int argc = 1;

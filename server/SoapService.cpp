@@ -35,7 +35,10 @@ struct Connection
     size_t offset = 0;
 };
 
-Store &storeOf(struct soap *soap) { return *static_cast<Connection *>(soap->user)->store; }
+Store &storeOf(struct soap *soap)
+{
+    return *static_cast<Connection *>(soap->user)->store;
+}
 
 size_t replay(struct soap *soap, char *buffer, size_t length)
 {
@@ -71,18 +74,25 @@ bool readSome(int socket, std::string *into, const std::atomic<bool> &stopping)
 
 std::string lowerCase(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
 void sendPlain(int socket, const char *status, bool final = true)
 {
-    const std::string reply = std::string("HTTP/1.1 ") + status
-                            + (final ? "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" : "\r\n\r\n");
+    const std::string reply = std::string("HTTP/1.1 ") + status +
+                              (final ? "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" : "\r\n\r\n");
     send(socket, reply.data(), reply.size(), MSG_NOSIGNAL);
 }
 
-enum class ReadResult { Ok, Closed, TooLarge, NoLength };
+enum class ReadResult
+{
+    Ok,
+    Closed,
+    TooLarge,
+    NoLength
+};
 
 // Reads one HTTP request (header and a body of Content-Length bytes) from the socket.
 ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stopping, std::string *request,
@@ -112,8 +122,8 @@ ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stop
     const size_t expect = header.find("\r\nexpect:");
     if (expect != std::string::npos && request->size() < *bodyStart + length) {
         const size_t lineEnd = std::min(header.find("\r\n", expect + 2), header.size());
-        if (header.compare(expect, lineEnd - expect, "\r\nexpect: 100-continue") == 0
-            || header.compare(expect, lineEnd - expect, "\r\nexpect:100-continue") == 0) {
+        if (header.compare(expect, lineEnd - expect, "\r\nexpect: 100-continue") == 0 ||
+            header.compare(expect, lineEnd - expect, "\r\nexpect:100-continue") == 0) {
             request->erase(expect, lineEnd - expect);
             *bodyStart -= lineEnd - expect;
             sendPlain(socket, "100 Continue", false);
@@ -139,16 +149,23 @@ bool isEnvelope(const char *data, size_t size)
             return false;
         if (token == QXmlStreamReader::StartElement && !rootSeen) {
             rootSeen = true;
-            if (reader.name() != QLatin1String("Envelope") || reader.namespaceUri() != QLatin1String(kEnvelopeNs))
+            if (reader.name() != QLatin1String("Envelope") ||
+                reader.namespaceUri() != QLatin1String(kEnvelopeNs))
                 return false;
         }
     }
     return rootSeen && !reader.hasError();
 }
 
-std::string text(const char *value) { return value ? std::string(value) : std::string(); }
+std::string text(const char *value)
+{
+    return value ? std::string(value) : std::string();
+}
 
-char *copy(struct soap *soap, const std::string &value) { return soap_strdup(soap, value.c_str()); }
+char *copy(struct soap *soap, const std::string &value)
+{
+    return soap_strdup(soap, value.c_str());
+}
 
 } // namespace
 
@@ -156,8 +173,10 @@ char *copy(struct soap *soap, const std::string &value) { return soap_strdup(soa
 // envelope and encoding, schema instance, schema, then the service's three namespaces.
 // The service ones are filled in at start because the service namespace is configurable.
 struct Namespace namespaces[] = {
-    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/", nullptr},
-    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/", nullptr},
+    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/",
+     nullptr},
+    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/",
+     nullptr},
     {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
     {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
     {"ns2", "", nullptr, nullptr},
@@ -221,7 +240,10 @@ bool SoapService::listen(const std::string &host, int port, std::string *error)
     return true;
 }
 
-void SoapService::start() { m_acceptThread = std::thread(&SoapService::acceptLoop, this); }
+void SoapService::start()
+{
+    m_acceptThread = std::thread(&SoapService::acceptLoop, this);
+}
 
 void SoapService::stop()
 {
@@ -273,12 +295,17 @@ void SoapService::serve(struct soap *connection)
     connection->keep_alive = 0;
     size_t bodyStart = 0;
     switch (readRequest(connection->socket, kMaxRequestBytes, m_stopping, &state.request, &bodyStart)) {
-    case ReadResult::Closed: break;
-    case ReadResult::TooLarge: sendPlain(connection->socket, "413 Payload Too Large"); break;
-    case ReadResult::NoLength: sendPlain(connection->socket, "411 Length Required"); break;
+    case ReadResult::Closed:
+        break;
+    case ReadResult::TooLarge:
+        sendPlain(connection->socket, "413 Payload Too Large");
+        break;
+    case ReadResult::NoLength:
+        sendPlain(connection->socket, "411 Length Required");
+        break;
     case ReadResult::Ok:
-        if (state.request.compare(0, 5, "POST ") == 0
-            && !isEnvelope(state.request.data() + bodyStart, state.request.size() - bodyStart)) {
+        if (state.request.compare(0, 5, "POST ") == 0 &&
+            !isEnvelope(state.request.data() + bodyStart, state.request.size() - bodyStart)) {
             soap_begin(connection);
             soap_set_version(connection, 2);
             connection->keep_alive = 0;
@@ -390,7 +417,8 @@ int ns1__GetSearch(struct soap *soap, char *key, int pageIndex, struct ns1__GetS
 
 int ns1__GetComment(struct soap *soap, char *id, struct ns1__GetCommentResponse *response)
 {
-    response->ns1__GetCommentResult = copy(soap, Payloads::comments(storeOf(soap).comments(text(id), 0, 100)));
+    response->ns1__GetCommentResult =
+        copy(soap, Payloads::comments(storeOf(soap).comments(text(id), 0, 100)));
     return SOAP_OK;
 }
 
@@ -404,7 +432,8 @@ int ns1__AddComment(struct soap *soap, char *id, char *comment, struct ns1__AddC
 
 int ns1__GetNewestVersion(struct soap *soap, struct ns1__GetNewestVersionResponse *response)
 {
-    response->ns1__GetNewestVersionResult = copy(soap, Payloads::newestVersion(s_newestVersion, s_updateArchive));
+    response->ns1__GetNewestVersionResult =
+        copy(soap, Payloads::newestVersion(s_newestVersion, s_updateArchive));
     return SOAP_OK;
 }
 

@@ -51,7 +51,8 @@ std::string hashPassword(const std::string &salt, const std::string &password)
 {
     QByteArray digest = QByteArray::fromStdString(salt + ":" + password);
     for (int i = 0; i < kHashRounds; ++i)
-        digest = QCryptographicHash::hash(digest + QByteArray::fromStdString(salt), QCryptographicHash::Sha256);
+        digest =
+            QCryptographicHash::hash(digest + QByteArray::fromStdString(salt), QCryptographicHash::Sha256);
     return digest.toHex().toStdString();
 }
 
@@ -73,7 +74,10 @@ bool sameText(const std::string &a, const std::string &b)
     return diff == 0;
 }
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t now()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 std::string likePattern(const std::string &key)
 {
@@ -113,7 +117,10 @@ bool Store::open(const std::string &databasePath, std::string *error)
     return true;
 }
 
-void Store::createSchema() { m_db.exec(kSchema); }
+void Store::createSchema()
+{
+    m_db.exec(kSchema);
+}
 
 void Store::setPublicBase(const std::string &base)
 {
@@ -153,8 +160,9 @@ std::vector<Store::BookSummary> Store::summaries(Statement &query)
 std::vector<Store::ClassInfo> Store::classes()
 {
     auto guard = m_db.lock();
-    Statement query(m_db, "SELECT c.id, c.group_name, c.name, (SELECT COUNT(*) FROM books b WHERE b.class_id = c.id) "
-                          "FROM classes c ORDER BY c.sort, c.id");
+    Statement query(
+        m_db, "SELECT c.id, c.group_name, c.name, (SELECT COUNT(*) FROM books b WHERE b.class_id = c.id) "
+              "FROM classes c ORDER BY c.sort, c.id");
     std::vector<ClassInfo> list;
     while (query.step())
         list.push_back({static_cast<int>(query.integer(0)), query.text(1), query.text(2),
@@ -168,9 +176,15 @@ std::vector<Store::BookSummary> Store::bookList(int classIndex, int page, int or
         return {};
     std::string sql = std::string(kSummary) + "WHERE b.class_id = ?1 ORDER BY ";
     switch (static_cast<Order>(orderType)) {
-    case Order::Hottest: sql += "b.click DESC"; break;
-    case Order::MostCommented: sql += std::string(kCommentCount) + " DESC"; break;
-    default: sql += "b.time DESC"; break; // newest first, also for unknown orderings
+    case Order::Hottest:
+        sql += "b.click DESC";
+        break;
+    case Order::MostCommented:
+        sql += std::string(kCommentCount) + " DESC";
+        break;
+    default:
+        sql += "b.time DESC";
+        break; // newest first, also for unknown orderings
     }
     sql += ", b.id DESC LIMIT ?2 OFFSET ?3";
     auto guard = m_db.lock();
@@ -185,11 +199,21 @@ std::vector<Store::BookSummary> Store::ranking(Ranking kind, int page)
         return {};
     std::string sql = kSummary;
     switch (kind) {
-    case Ranking::Newest: sql += "ORDER BY b.time DESC"; break;
-    case Ranking::Hottest: sql += "ORDER BY b.click DESC"; break;
-    case Ranking::CommentMost: sql += std::string("ORDER BY ") + kCommentCount + " DESC"; break;
-    case Ranking::Recommend: sql += "WHERE b.recommend > 0 ORDER BY b.recommend DESC"; break;
-    case Ranking::Rate: sql += "ORDER BY CAST(b.score AS REAL) DESC"; break;
+    case Ranking::Newest:
+        sql += "ORDER BY b.time DESC";
+        break;
+    case Ranking::Hottest:
+        sql += "ORDER BY b.click DESC";
+        break;
+    case Ranking::CommentMost:
+        sql += std::string("ORDER BY ") + kCommentCount + " DESC";
+        break;
+    case Ranking::Recommend:
+        sql += "WHERE b.recommend > 0 ORDER BY b.recommend DESC";
+        break;
+    case Ranking::Rate:
+        sql += "ORDER BY CAST(b.score AS REAL) DESC";
+        break;
     }
     sql += ", b.id DESC LIMIT ?1 OFFSET ?2";
     auto guard = m_db.lock();
@@ -203,10 +227,11 @@ std::vector<Store::BookSummary> Store::search(const std::string &key, int page, 
     if (key.empty() || page <= 0 || pageSize <= 0)
         return {};
     auto guard = m_db.lock();
-    Statement query(m_db, (std::string(kSummary) +
-                           "WHERE b.title LIKE ?1 ESCAPE '\\' OR b.author LIKE ?1 ESCAPE '\\' "
-                           "OR b.narrator LIKE ?1 ESCAPE '\\' ORDER BY b.click DESC, b.id DESC LIMIT ?2 OFFSET ?3")
-                              .c_str());
+    Statement query(m_db,
+                    (std::string(kSummary) +
+                     "WHERE b.title LIKE ?1 ESCAPE '\\' OR b.author LIKE ?1 ESCAPE '\\' "
+                     "OR b.narrator LIKE ?1 ESCAPE '\\' ORDER BY b.click DESC, b.id DESC LIMIT ?2 OFFSET ?3")
+                        .c_str());
     query.bind(1, likePattern(key)).bind(2, pageSize).bind(3, static_cast<int64_t>(page - 1) * pageSize);
     return summaries(query);
 }
@@ -218,10 +243,11 @@ std::optional<Store::Album> Store::album(const std::string &idText)
         return std::nullopt;
     const std::string base = publicBase();
     auto guard = m_db.lock();
-    Statement query(m_db, (std::string("SELECT b.id, b.click, b.title, b.time, b.price, b.author, b.studio, b.score, "
-                                       "b.intro, c.name, b.image, ") +
-                           kCommentCount + " FROM books b JOIN classes c ON c.id = b.class_id WHERE b.id = ?1")
-                              .c_str());
+    Statement query(
+        m_db, (std::string("SELECT b.id, b.click, b.title, b.time, b.price, b.author, b.studio, b.score, "
+                           "b.intro, c.name, b.image, ") +
+               kCommentCount + " FROM books b JOIN classes c ON c.id = b.class_id WHERE b.id = ?1")
+                  .c_str());
     query.bind(1, id);
     if (!query.step())
         return std::nullopt;
@@ -242,7 +268,8 @@ std::optional<Store::Album> Store::album(const std::string &idText)
     Statement chapters(m_db, "SELECT idx, title, absolute FROM chapters WHERE book_id = ?1 ORDER BY idx");
     chapters.bind(1, id);
     while (chapters.step()) {
-        const std::string path = "/audio/" + std::to_string(id) + "/" + std::to_string(chapters.integer(0)) + ".mp3";
+        const std::string path =
+            "/audio/" + std::to_string(id) + "/" + std::to_string(chapters.integer(0)) + ".mp3";
         const std::string address = chapters.integer(2) ? base + path : "." + path;
         album.chapters.push_back(chapters.text(1) + "," + address);
     }
@@ -285,7 +312,8 @@ bool Store::addComment(const std::string &bookIdText, const std::string &usernam
     book.bind(1, id);
     if (!book.step())
         return false;
-    Statement insert(m_db, "INSERT INTO comments(book_id, username, content, createtime) VALUES(?1, ?2, ?3, ?4)");
+    Statement insert(m_db,
+                     "INSERT INTO comments(book_id, username, content, createtime) VALUES(?1, ?2, ?3, ?4)");
     return insert.bind(1, id).bind(2, username).bind(3, content).bind(4, now()).run();
 }
 
@@ -329,8 +357,9 @@ Store::User readUser(Statement &query)
     user.lastLogin = query.integer(6);
     return user;
 }
-constexpr const char *kUserColumns = "SELECT id, username, email, balance, level, createtime, last_login, salt, pwhash "
-                                     "FROM users WHERE username = ?1";
+constexpr const char *kUserColumns =
+    "SELECT id, username, email, balance, level, createtime, last_login, salt, pwhash "
+    "FROM users WHERE username = ?1";
 } // namespace
 
 std::optional<Store::User> Store::authenticate(const std::string &username, const std::string &password)
@@ -386,8 +415,9 @@ bool Store::registerUser(const std::string &username, const std::string &passwor
         return false;
     }
     const std::string salt = newSalt();
-    Statement insert(m_db, "INSERT INTO users(username, salt, pwhash, email, balance, level, createtime, last_login) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, '1', ?6, ?6)");
+    Statement insert(
+        m_db, "INSERT INTO users(username, salt, pwhash, email, balance, level, createtime, last_login) "
+              "VALUES(?1, ?2, ?3, ?4, ?5, '1', ?6, ?6)");
     insert.bind(1, username).bind(2, salt).bind(3, hashPassword(salt, password)).bind(4, email);
     insert.bind(5, balance < 0 ? 0 : balance).bind(6, now());
     return insert.run();
@@ -470,8 +500,9 @@ std::optional<std::vector<Store::BookSummary>> Store::purchases(const std::strin
     const auto id = userId(username);
     if (!id)
         return std::nullopt;
-    Statement query(m_db, "SELECT b.id, b.title, b.score, b.image FROM purchases p JOIN books b ON b.id = p.book_id "
-                          "WHERE p.user_id = ?1 ORDER BY p.time DESC, p.rowid DESC");
+    Statement query(
+        m_db, "SELECT b.id, b.title, b.score, b.image FROM purchases p JOIN books b ON b.id = p.book_id "
+              "WHERE p.user_id = ?1 ORDER BY p.time DESC, p.rowid DESC");
     query.bind(1, *id);
     return summaries(query);
 }
@@ -528,7 +559,8 @@ Store::Spend Store::sendPresent(const std::string &username, const std::string &
     if (!book.step() || !present.step())
         return Spend::NoItem;
     const int price = static_cast<int>(present.integer(0));
-    Statement record(m_db, "INSERT INTO gifts(user_id, book_id, present_id, price, time) VALUES(?1, ?2, ?3, ?4, ?5)");
+    Statement record(
+        m_db, "INSERT INTO gifts(user_id, book_id, present_id, price, time) VALUES(?1, ?2, ?3, ?4, ?5)");
     record.bind(1, user->first).bind(2, bookId).bind(3, presentId).bind(4, price).bind(5, now());
     return charge(user->first, user->second, price, record, balanceAfter);
 }

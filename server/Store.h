@@ -57,9 +57,28 @@ public:
         std::vector<int64_t> bookIds;
     };
 
-    enum class Ranking { Newest, Hottest, CommentMost, Recommend, Rate };
-    enum class Order { Newest = 1, Hottest = 2, MostCommented = 3 };
-    enum class Spend { Done, AlreadyDone, LowBalance, NoUser, NoItem };
+    enum class Ranking
+    {
+        Newest,
+        Hottest,
+        CommentMost,
+        Recommend,
+        Rate
+    };
+    enum class Order
+    {
+        Newest = 1,
+        Hottest = 2,
+        MostCommented = 3
+    };
+    enum class Spend
+    {
+        Done,
+        AlreadyDone,
+        LowBalance,
+        NoUser,
+        NoItem
+    };
 
     bool open(const std::string &databasePath, std::string *error = nullptr);
     Database &database() { return m_db; }

@@ -22,7 +22,10 @@ namespace {
 constexpr const char *kApiPrefix = "Home/Json/";
 constexpr int kNewAccountBalance = 100;
 
-QString q(const std::string &text) { return QString::fromStdString(text); }
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
 std::string param(const httplib::Request &request, const char *name)
 {
@@ -33,7 +36,8 @@ void sendJson(httplib::Response &response, const QJsonObject &object)
 {
     // Compact, so that the text ends with its closing brace and nothing after it.
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    response.set_content(body.constData(), static_cast<size_t>(body.size()), "application/json; charset=utf-8");
+    response.set_content(body.constData(), static_cast<size_t>(body.size()),
+                         "application/json; charset=utf-8");
 }
 
 QJsonObject failure(const char *info)
@@ -41,9 +45,15 @@ QJsonObject failure(const char *info)
     return QJsonObject{{"status", "false"}, {"info", QString::fromUtf8(info)}};
 }
 
-QJsonObject success() { return QJsonObject{{"status", "true"}}; }
+QJsonObject success()
+{
+    return QJsonObject{{"status", "true"}};
+}
 
-QJsonValue number(int64_t value) { return QJsonValue(static_cast<double>(value)); }
+QJsonValue number(int64_t value)
+{
+    return QJsonValue(static_cast<double>(value));
+}
 
 std::string withoutDotSegments(const std::string &path)
 {
@@ -68,11 +78,20 @@ std::string htmlEscape(const std::string &text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -80,17 +99,22 @@ std::string htmlEscape(const std::string &text)
 
 void sendPage(httplib::Response &response, const std::string &title, const std::string &body)
 {
-    response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title)
-                             + "</title></head><body><h1>" + htmlEscape(title) + "</h1>" + body + "</body></html>",
+    response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
+                             "</title></head><body><h1>" + htmlEscape(title) + "</h1>" + body +
+                             "</body></html>",
                          "text/html; charset=utf-8");
 }
 
 std::string contentType(const fs::path &path)
 {
-    static const std::map<std::string, std::string> types = {
-        {".png", "image/png"},      {".jpg", "image/jpeg"},           {".gif", "image/gif"},
-        {".mp3", "audio/mpeg"},     {".txt", "text/plain; charset=utf-8"}, {".html", "text/html; charset=utf-8"},
-        {".zip", "application/zip"}, {".json", "application/json"}};
+    static const std::map<std::string, std::string> types = {{".png", "image/png"},
+                                                             {".jpg", "image/jpeg"},
+                                                             {".gif", "image/gif"},
+                                                             {".mp3", "audio/mpeg"},
+                                                             {".txt", "text/plain; charset=utf-8"},
+                                                             {".html", "text/html; charset=utf-8"},
+                                                             {".zip", "application/zip"},
+                                                             {".json", "application/json"}};
     const auto found = types.find(path.extension().string());
     return found == types.end() ? "application/octet-stream" : found->second;
 }
@@ -116,7 +140,10 @@ WebSite::WebSite(Store &store, Options options)
     routes();
 }
 
-WebSite::~WebSite() { stop(); }
+WebSite::~WebSite()
+{
+    stop();
+}
 
 bool WebSite::listen(const std::string &host, int port, std::string *error)
 {
@@ -178,11 +205,13 @@ bool WebSite::sendFile(const std::string &relativePath, httplib::Response &respo
     if (relativePath.find('\0') != std::string::npos)
         return false;
     std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(fs::path(m_root) / fs::path(relativePath).relative_path(), ec);
+    const fs::path resolved =
+        fs::weakly_canonical(fs::path(m_root) / fs::path(relativePath).relative_path(), ec);
     if (ec)
         return false;
     const std::string text = resolved.string();
-    if (text.size() <= m_root.size() || text.compare(0, m_root.size(), m_root) != 0 || text[m_root.size()] != '/')
+    if (text.size() <= m_root.size() || text.compare(0, m_root.size(), m_root) != 0 ||
+        text[m_root.size()] != '/')
         return false; // outside the content folder
     if (!fs::is_regular_file(resolved, ec))
         return false;
@@ -217,16 +246,17 @@ void WebSite::adList(const httplib::Request &, httplib::Response &response)
 {
     // position ^ image address ^ link, one advertisement a line
     const std::string base = m_store.publicBase();
-    const std::string text = "main^" + base + "/ggpic/main.png^" + base + "/Login/reg\n"
-                           + "mid^" + base + "/ggpic/mid.png^" + base + "/\n"
-                           + "personal^" + base + "/ggpic/personal.png^" + base + "/User/Pay/index\n";
+    const std::string text = "main^" + base + "/ggpic/main.png^" + base + "/Login/reg\n" + "mid^" + base +
+                             "/ggpic/mid.png^" + base + "/\n" + "personal^" + base + "/ggpic/personal.png^" +
+                             base + "/User/Pay/index\n";
     response.set_content(text, "text/plain; charset=utf-8");
 }
 
 void WebSite::versionFile(const httplib::Request &, httplib::Response &response)
 {
     // The archive name is the last line and carries no line terminator.
-    response.set_content(m_options.updateVersion + "\n" + m_options.updateArchive, "text/plain; charset=utf-8");
+    response.set_content(m_options.updateVersion + "\n" + m_options.updateArchive,
+                         "text/plain; charset=utf-8");
 }
 
 void WebSite::headPicture(const httplib::Request &request, httplib::Response &response)
@@ -236,7 +266,8 @@ void WebSite::headPicture(const httplib::Request &request, httplib::Response &re
         response.status = 404;
         return;
     }
-    if (!sendFile("avatar/" + std::to_string(uid) + ".png", response) && !sendFile("avatar/default.png", response))
+    if (!sendFile("avatar/" + std::to_string(uid) + ".png", response) &&
+        !sendFile("avatar/default.png", response))
         response.status = 404;
 }
 
@@ -298,9 +329,12 @@ void WebSite::api(const httplib::Request &request, httplib::Response &response)
             reply["msg"] = QStringLiteral("已经购买");
             return sendJson(response, reply);
         }
-        case Store::Spend::LowBalance: return sendJson(response, failure("听豆不足，请先充值"));
-        case Store::Spend::NoUser: return sendJson(response, failure("请先登陆"));
-        case Store::Spend::NoItem: return sendJson(response, failure("没有这本书"));
+        case Store::Spend::LowBalance:
+            return sendJson(response, failure("听豆不足，请先充值"));
+        case Store::Spend::NoUser:
+            return sendJson(response, failure("请先登陆"));
+        case Store::Spend::NoItem:
+            return sendJson(response, failure("没有这本书"));
         }
     }
     if (action == "getComment") {
@@ -313,8 +347,9 @@ void WebSite::api(const httplib::Request &request, httplib::Response &response)
         } else {
             QJsonArray list;
             for (const auto &c : comments)
-                list.append(QJsonObject{
-                    {"createtime", number(c.createtime)}, {"username", q(c.username)}, {"content", q(c.content)}});
+                list.append(QJsonObject{{"createtime", number(c.createtime)},
+                                        {"username", q(c.username)},
+                                        {"content", q(c.content)}});
             reply["comment"] = list;
         }
         return sendJson(response, reply);
@@ -367,16 +402,21 @@ void WebSite::api(const httplib::Request &request, httplib::Response &response)
             reply["deruvo"] = number(balance);
             return sendJson(response, reply);
         }
-        case Store::Spend::LowBalance: return sendJson(response, failure("听豆不足，请先充值"));
-        case Store::Spend::NoUser: return sendJson(response, failure("请先登陆"));
-        case Store::Spend::NoItem: return sendJson(response, failure("没有这个礼物或这本书"));
+        case Store::Spend::LowBalance:
+            return sendJson(response, failure("听豆不足，请先充值"));
+        case Store::Spend::NoUser:
+            return sendJson(response, failure("请先登陆"));
+        case Store::Spend::NoItem:
+            return sendJson(response, failure("没有这个礼物或这本书"));
         }
     }
     if (action == "getPressentList") {
         QJsonArray list;
         for (const auto &p : store.presents())
-            list.append(QJsonObject{
-                {"id", number(p.id)}, {"name", q(p.name)}, {"price", number(p.price)}, {"thumb", q(p.thumb)}});
+            list.append(QJsonObject{{"id", number(p.id)},
+                                    {"name", q(p.name)},
+                                    {"price", number(p.price)},
+                                    {"thumb", q(p.thumb)}});
         QJsonObject reply = success();
         reply["list"] = list;
         return sendJson(response, reply);
@@ -402,17 +442,19 @@ void WebSite::registration(const httplib::Request &request, httplib::Response &r
     if (request.method == "POST") {
         std::string why;
         const std::string username = param(request, "username");
-        if (m_store.registerUser(username, param(request, "password"), param(request, "email"), kNewAccountBalance,
-                                 &why))
+        if (m_store.registerUser(username, param(request, "password"), param(request, "email"),
+                                 kNewAccountBalance, &why))
             return sendPage(response, "注册成功",
-                            "<p>欢迎，" + htmlEscape(username) + "！赠送" + std::to_string(kNewAccountBalance)
-                                + "听豆。</p>");
-        return sendPage(response, "注册失败", "<p>" + htmlEscape(why) + "</p><p><a href=\"/Login/reg\">返回</a></p>");
+                            "<p>欢迎，" + htmlEscape(username) + "！赠送" +
+                                std::to_string(kNewAccountBalance) + "听豆。</p>");
+        return sendPage(response, "注册失败",
+                        "<p>" + htmlEscape(why) + "</p><p><a href=\"/Login/reg\">返回</a></p>");
     }
-    sendPage(response, "注册新用户",
-             "<form method=\"post\" action=\"/Login/reg\">"
-             "<p>用户名：<input name=\"username\"></p><p>密码：<input name=\"password\" type=\"password\"></p>"
-             "<p>邮箱：<input name=\"email\"></p><p><input type=\"submit\" value=\"立即注册\"></p></form>");
+    sendPage(
+        response, "注册新用户",
+        "<form method=\"post\" action=\"/Login/reg\">"
+        "<p>用户名：<input name=\"username\"></p><p>密码：<input name=\"password\" type=\"password\"></p>"
+        "<p>邮箱：<input name=\"email\"></p><p><input type=\"submit\" value=\"立即注册\"></p></form>");
 }
 
 void WebSite::topUp(const httplib::Request &request, httplib::Response &response)
@@ -426,8 +468,10 @@ void WebSite::topUp(const httplib::Request &request, httplib::Response &response
         return sendPage(response, "充值失败",
                         "<p>用户名、密码或数额不正确。</p><p><a href=\"/User/Pay/index\">返回</a></p>");
     }
-    sendPage(response, "听豆充值",
-             "<form method=\"post\" action=\"/User/Pay/index\">"
-             "<p>用户名：<input name=\"username\"></p><p>密码：<input name=\"password\" type=\"password\"></p>"
-             "<p>听豆：<input name=\"amount\" value=\"100\"></p><p><input type=\"submit\" value=\"充值\"></p></form>");
+    sendPage(
+        response, "听豆充值",
+        "<form method=\"post\" action=\"/User/Pay/index\">"
+        "<p>用户名：<input name=\"username\"></p><p>密码：<input name=\"password\" type=\"password\"></p>"
+        "<p>听豆：<input name=\"amount\" value=\"100\"></p><p><input type=\"submit\" "
+        "value=\"充值\"></p></form>");
 }

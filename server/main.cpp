@@ -117,8 +117,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "aurelo-server: %s\n", error.c_str());
         return 1;
     }
-    store.setPublicBase(options.publicBase.empty() ? "http://" + std::string(kHost) + ":" + std::to_string(site.port())
-                                                   : options.publicBase);
+    store.setPublicBase(options.publicBase.empty()
+                            ? "http://" + std::string(kHost) + ":" + std::to_string(site.port())
+                            : options.publicBase);
     site.start();
     soap.start();
     std::printf("aurelo-server ready http=%d soap=%d\n", site.port(), soap.port());

@@ -20,10 +20,12 @@ namespace {
 QByteArray envelope(int classIndex, int page)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
-           "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\"http://service.aurelo.local/\">"
-           "<SOAP-ENV:Body><ns1:GetList><ns1:classIndex>"
-           + QByteArray::number(classIndex) + "</ns1:classIndex><ns1:pageIndex>" + QByteArray::number(page)
-           + "</ns1:pageIndex><ns1:orderType>2</ns1:orderType></ns1:GetList></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+           "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:ns1=\"http://service.aurelo.local/\">"
+           "<SOAP-ENV:Body><ns1:GetList><ns1:classIndex>" +
+           QByteArray::number(classIndex) + "</ns1:classIndex><ns1:pageIndex>" + QByteArray::number(page) +
+           "</ns1:pageIndex><ns1:orderType>2</ns1:orderType></ns1:GetList></SOAP-ENV:Body></"
+           "SOAP-ENV:Envelope>";
 }
 
 double msPerRequest(int requests, const std::function<bool(int)> &one)
@@ -53,19 +55,19 @@ int main(int argc, char **argv)
     const auto soapList = [soap](int i) {
         return httpPost(soap, "/AureloServiceAndroid.asmx", "application/soap+xml; charset=utf-8",
                         envelope(1 + i % 2, 1 + i % 6))
-                   .status
-               == 200;
+                   .status == 200;
     };
 
-    const double file = msPerRequest(requests, [&](int) { return httpGet(http, "/uploads/cover/1.png").status == 200; });
+    const double file =
+        msPerRequest(requests, [&](int) { return httpGet(http, "/uploads/cover/1.png").status == 200; });
     const double list = msPerRequest(requests, soapList);
     const double search = msPerRequest(requests, [&](int) {
         return httpGet(http, "/index.php?s=Home/Json/doSearch&q=%E6%98%9F").status == 200;
     });
     const double buy = msPerRequest(requests, [&](int i) {
-        return httpGet(http, "/index.php?s=Home/Json/doBuy&username=demo&bookid=" + QByteArray::number(1 + i % 160))
-                   .status
-               == 200;
+        return httpGet(http,
+                       "/index.php?s=Home/Json/doBuy&username=demo&bookid=" + QByteArray::number(1 + i % 160))
+                   .status == 200;
     });
 
     constexpr int kClients = 8;
@@ -86,7 +88,7 @@ int main(int argc, char **argv)
     std::printf("  SOAP GetList             %7.3f ms/request  ratio %.2f\n", list, list / file);
     std::printf("  JSON doSearch            %7.3f ms/request  ratio %.2f\n", search, search / file);
     std::printf("  JSON doBuy               %7.3f ms/request  ratio %.2f\n", buy, buy / file);
-    std::printf("  SOAP GetList, %d clients %7.3f ms/request  speed-up %.2f over one client\n", kClients, parallel,
-                list / parallel);
+    std::printf("  SOAP GetList, %d clients %7.3f ms/request  speed-up %.2f over one client\n", kClients,
+                parallel, list / parallel);
     return server.stop() == 0 ? 0 : 1;
 }

@@ -20,9 +20,8 @@ bool ServerProcess::start(const QStringList &extraArgs, const QString &dataDir)
     m_dataDir = dataDir.isEmpty() ? m_data.path() + "/data" : dataDir;
     const QString binary = qEnvironmentVariable("AURELO_TEST_BIN_DIR") + "/aurelo-server";
     m_process.setProgram(binary);
-    m_process.setArguments(QStringList{"--http-port", "0", "--soap-port", "0", "--data", m_dataDir,
-                                       "--small"}
-                           + extraArgs);
+    m_process.setArguments(
+        QStringList{"--http-port", "0", "--soap-port", "0", "--data", m_dataDir, "--small"} + extraArgs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
@@ -63,7 +62,10 @@ QString ServerProcess::soapEndpoint() const
     return QString("http://127.0.0.1:%1/AureloServiceAndroid.asmx").arg(m_soapPort);
 }
 
-QString ServerProcess::siteBase() const { return QString("http://127.0.0.1:%1").arg(m_httpPort); }
+QString ServerProcess::siteBase() const
+{
+    return QString("http://127.0.0.1:%1").arg(m_httpPort);
+}
 
 QByteArray HttpReply::header(const QByteArray &name) const
 {
@@ -103,11 +105,12 @@ HttpReply httpGet(quint16 port, const QByteArray &target)
     return rawRequest(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
-HttpReply httpPost(quint16 port, const QByteArray &target, const QByteArray &contentType, const QByteArray &body)
+HttpReply httpPost(quint16 port, const QByteArray &target, const QByteArray &contentType,
+                   const QByteArray &body)
 {
-    return rawRequest(port, "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
-                                + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
-                                + "\r\n\r\n" + body);
+    return rawRequest(
+        port, "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " +
+                  contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
 }
 
 QJsonObject apiCall(quint16 port, const QByteArray &actionAndQuery, HttpReply *raw)

@@ -43,7 +43,8 @@ struct HttpReply
 // Blocking HTTP/1.1 over a fresh connection ("Connection: close"); usable from any thread.
 HttpReply rawRequest(quint16 port, const QByteArray &request);
 HttpReply httpGet(quint16 port, const QByteArray &target);
-HttpReply httpPost(quint16 port, const QByteArray &target, const QByteArray &contentType, const QByteArray &body);
+HttpReply httpPost(quint16 port, const QByteArray &target, const QByteArray &contentType,
+                   const QByteArray &body);
 
 // A web API action: GET /index.php?s=Home/Json/<action><query>; the reply parsed as an object.
 QJsonObject apiCall(quint16 port, const QByteArray &actionAndQuery, HttpReply *raw = nullptr);

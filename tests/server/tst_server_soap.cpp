@@ -21,8 +21,10 @@ std::string s_ns1, s_ns2, s_ns3;
 }
 
 struct Namespace namespaces[] = {
-    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/", nullptr},
-    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/", nullptr},
+    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/",
+     nullptr},
+    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/",
+     nullptr},
     {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
     {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
     {"ns2", "", nullptr, nullptr},
@@ -117,7 +119,10 @@ QList<QDomElement> records(const QString &payload, QString *rootName = nullptr)
     return list;
 }
 
-QString field(const QDomElement &record, const char *name) { return record.firstChildElement(name).text(); }
+QString field(const QDomElement &record, const char *name)
+{
+    return record.firstChildElement(name).text();
+}
 
 } // namespace
 
@@ -231,7 +236,8 @@ private slots:
         QVERIFY(count > 60);
         QSet<QString> ids;
         for (int page = 1; page <= (count + 9) / 10; ++page)
-            for (const QDomElement &book : records(call(getList(field(first, "classIndex").toInt(), page, 2)).payload))
+            for (const QDomElement &book :
+                 records(call(getList(field(first, "classIndex").toInt(), page, 2)).payload))
                 ids.insert(field(book, "id"));
         QCOMPARE(ids.size(), count);
     }
@@ -279,7 +285,9 @@ private slots:
         const QByteArray ns = Globals::serviceNs().toUtf8();
         const QByteArray envelope =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\"" + ns + "\">"
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\"" +
+            ns +
+            "\">"
             "<SOAP-ENV:Body><ns1:GetList><ns1:classIndex>2</ns1:classIndex><ns1:pageIndex>1</ns1:pageIndex>"
             "<ns1:orderType>1</ns1:orderType></ns1:GetList></SOAP-ENV:Body></SOAP-ENV:Envelope>";
         const HttpReply reply = httpPost(m_server.soapPort(), "/AureloServiceAndroid.asmx",
@@ -306,7 +314,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("not xml") << QByteArray("hello");
-        QTest::newRow("cut short") << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\"><SOAP-ENV:Bo");
+        QTest::newRow("cut short") << QByteArray(
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\"><SOAP-ENV:Bo");
         QTest::newRow("no envelope") << QByteArray("<GetClassList/>");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("document type with entities")
@@ -317,17 +326,17 @@ private slots:
             << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
                           "<SOAP-ENV:Body><Nothing/></SOAP-ENV:Body></SOAP-ENV:Envelope>");
         QTest::newRow("bad number")
-            << ("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\""
-                + Globals::serviceNs().toUtf8()
-                + "\"><SOAP-ENV:Body><ns1:GetNewest><ns1:pageIndex>x</ns1:pageIndex></ns1:GetNewest>"
-                  "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+            << ("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\"" +
+                Globals::serviceNs().toUtf8() +
+                "\"><SOAP-ENV:Body><ns1:GetNewest><ns1:pageIndex>x</ns1:pageIndex></ns1:GetNewest>"
+                "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
     }
 
     void malformedRequestsGetFault()
     {
         QFETCH(QByteArray, body);
-        const HttpReply reply =
-            httpPost(m_server.soapPort(), "/AureloServiceAndroid.asmx", "application/soap+xml; charset=utf-8", body);
+        const HttpReply reply = httpPost(m_server.soapPort(), "/AureloServiceAndroid.asmx",
+                                         "application/soap+xml; charset=utf-8", body);
         QVERIFY2(reply.status >= 400, reply.headers.constData());
         QDomDocument doc;
         QVERIFY(doc.setContent(reply.body, true));
@@ -402,8 +411,8 @@ private slots:
     void hugeRequestRefused()
     {
         const QByteArray body(3 * 1024 * 1024, 'x');
-        const HttpReply reply =
-            httpPost(m_server.soapPort(), "/AureloServiceAndroid.asmx", "application/soap+xml; charset=utf-8", body);
+        const HttpReply reply = httpPost(m_server.soapPort(), "/AureloServiceAndroid.asmx",
+                                         "application/soap+xml; charset=utf-8", body);
         QCOMPARE(reply.status, 413);
         QCOMPARE(records(call(getClassList()).payload).isEmpty(), false);
     }
@@ -419,8 +428,8 @@ private slots:
                 const std::string id = std::to_string(i + 1);
                 const CallResult a = callService(endpoint, getAlbum(id.c_str()));
                 const CallResult b = callService(endpoint, getList(1 + i % 2, 1 + i % 6, 1 + i % 3));
-                if (a.error == SOAP_OK && records(a.payload).size() == 1 && b.error == SOAP_OK
-                    && records(b.payload).size() == 10)
+                if (a.error == SOAP_OK && records(a.payload).size() == 1 && b.error == SOAP_OK &&
+                    records(b.payload).size() == 10)
                     ++answered;
             });
         }
@@ -429,7 +438,6 @@ private slots:
         QCOMPARE(answered.load(), kClients);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestServerSoap)
 #include "tst_server_soap.moc"

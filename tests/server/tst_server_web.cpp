@@ -13,7 +13,10 @@
 
 namespace {
 
-QByteArray encoded(const QString &text) { return QUrl::toPercentEncoding(text); }
+QByteArray encoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
 
 int balanceOf(quint16 port, const QByteArray &user)
 {
@@ -35,7 +38,8 @@ QByteArray bookPricedBetween(quint16 port, int low, int high)
 QSet<QString> boughtIds(quint16 port, const QByteArray &user)
 {
     QSet<QString> ids;
-    for (const QJsonValue &entry : apiCall(port, "getBuyHistory&username=" + user).value("buyhistory").toArray())
+    for (const QJsonValue &entry :
+         apiCall(port, "getBuyHistory&username=" + user).value("buyhistory").toArray())
         ids.insert(entry.toObject().value("target_id").toVariant().toString());
     return ids;
 }
@@ -176,26 +180,29 @@ private slots:
     {
         const QByteArray book = bookPricedBetween(port(), 0, 0);
         QVERIFY(!book.isEmpty());
-        QCOMPARE(apiCall(port(), "doBuy&username=xiaoming&bookid=" + book).value("status").toString(), QString("true"));
+        QCOMPARE(apiCall(port(), "doBuy&username=xiaoming&bookid=" + book).value("status").toString(),
+                 QString("true"));
         QCOMPARE(balanceOf(port(), "xiaoming"), 5);
     }
 
     void comments()
     {
         // Book 2 has no sample comments.
-        QCOMPARE(apiCall(port(), "getComment&bookid=2&page=0&no=10000").value("comment").toString(), QString("null"));
+        QCOMPARE(apiCall(port(), "getComment&bookid=2&page=0&no=10000").value("comment").toString(),
+                 QString("null"));
         const QString text = QString::fromUtf8("好听 & 精彩 100%");
         const HttpReply posted =
             httpPost(port(), "/index.php?s=Home/Json/postComment", "application/x-www-form-urlencoded",
                      "username=demo&target_id=2&content=" + encoded(text));
         QCOMPARE(QJsonDocument::fromJson(posted.body).object().value("status").toString(), QString("true"));
         // The player sends the content as raw UTF-8 without escaping.
-        const HttpReply raw = httpPost(port(), "/index.php?s=Home/Json/postComment",
-                                       "application/x-www-form-urlencoded",
-                                       "username=demo&target_id=2&content=" + QString::fromUtf8("第二条").toUtf8());
+        const HttpReply raw =
+            httpPost(port(), "/index.php?s=Home/Json/postComment", "application/x-www-form-urlencoded",
+                     "username=demo&target_id=2&content=" + QString::fromUtf8("第二条").toUtf8());
         QCOMPARE(QJsonDocument::fromJson(raw.body).object().value("status").toString(), QString("true"));
 
-        const QJsonArray list = apiCall(port(), "getComment&bookid=2&page=0&no=10000").value("comment").toArray();
+        const QJsonArray list =
+            apiCall(port(), "getComment&bookid=2&page=0&no=10000").value("comment").toArray();
         QCOMPARE(list.size(), 2);
         QSet<QString> contents;
         for (const QJsonValue &c : list) {
@@ -205,9 +212,11 @@ private slots:
         }
         QCOMPARE(contents, (QSet<QString>{text, QString::fromUtf8("第二条")}));
 
-        const HttpReply stranger = httpPost(port(), "/index.php?s=Home/Json/postComment",
-                                            "application/x-www-form-urlencoded", "username=nobody&target_id=2&content=x");
-        QCOMPARE(QJsonDocument::fromJson(stranger.body).object().value("status").toString(), QString("false"));
+        const HttpReply stranger =
+            httpPost(port(), "/index.php?s=Home/Json/postComment", "application/x-www-form-urlencoded",
+                     "username=nobody&target_id=2&content=x");
+        QCOMPARE(QJsonDocument::fromJson(stranger.body).object().value("status").toString(),
+                 QString("false"));
     }
 
     void favouritesAndHistory()
@@ -216,15 +225,20 @@ private slots:
         QCOMPARE(marked.size(), 3);
         QCOMPARE(marked.at(0).toObject().value("target_id").toInt(), 3);
         QCOMPARE(apiCall(port(), "getMark&username=nobody").value("status").toString(), QString("false"));
-        QCOMPARE(apiCall(port(), "getBuyHistory&username=nobody").value("status").toString(), QString("false"));
+        QCOMPARE(apiCall(port(), "getBuyHistory&username=nobody").value("status").toString(),
+                 QString("false"));
         // Marking adds a book once; unknown books are refused.
-        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=9").value("status").toString(), QString("true"));
-        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=9").value("status").toString(), QString("false"));
-        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=424242").value("status").toString(), QString("false"));
+        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=9").value("status").toString(),
+                 QString("true"));
+        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=9").value("status").toString(),
+                 QString("false"));
+        QCOMPARE(apiCall(port(), "doMark&username=tingke&bookid=424242").value("status").toString(),
+                 QString("false"));
         marked = apiCall(port(), "getMark&username=tingke").value("collection").toArray();
         QCOMPARE(marked.size(), 1);
         QCOMPARE(marked.at(0).toObject().value("target_id").toInt(), 9);
-        const QJsonArray bought = apiCall(port(), "getBuyHistory&username=demo").value("buyhistory").toArray();
+        const QJsonArray bought =
+            apiCall(port(), "getBuyHistory&username=demo").value("buyhistory").toArray();
         QVERIFY(bought.size() >= 2);
         for (const QJsonValue &b : bought)
             for (const char *key : {"target_id", "title", "score", "thumb"})
@@ -304,20 +318,21 @@ private slots:
         QTest::addColumn<QByteArray>("contentType");
         QTest::newRow("cover") << QByteArray("/uploads/cover/4.png") << 200 << QByteArray("image/png");
         QTest::newRow("chapter") << QByteArray("/audio/3/1.mp3") << 200 << QByteArray("audio/mpeg");
-        QTest::newRow("chapter joined with a ./ address") << QByteArray("/./audio/4/1.mp3") << 200
-                                                       << QByteArray("audio/mpeg");
-        QTest::newRow("chapter with doubled slash") << QByteArray("//audio/4/1.mp3") << 200 << QByteArray("audio/mpeg");
+        QTest::newRow("chapter joined with a ./ address")
+            << QByteArray("/./audio/4/1.mp3") << 200 << QByteArray("audio/mpeg");
+        QTest::newRow("chapter with doubled slash")
+            << QByteArray("//audio/4/1.mp3") << 200 << QByteArray("audio/mpeg");
         QTest::newRow("site root") << QByteArray("/") << 200 << QByteArray("text/html");
         QTest::newRow("chapter past the end") << QByteArray("/audio/3/99.mp3") << 404 << QByteArray();
         QTest::newRow("chapter of unknown book") << QByteArray("/audio/424242/1.mp3") << 404 << QByteArray();
-        QTest::newRow("head picture") << QByteArray("/index.php?g=Home&m=Login&a=thumb&uid=1") << 200
-                                      << QByteArray("image/png");
-        QTest::newRow("head picture unknown user") << QByteArray("/index.php?g=Home&m=Login&a=thumb&uid=999") << 404
-                                                   << QByteArray();
+        QTest::newRow("head picture")
+            << QByteArray("/index.php?g=Home&m=Login&a=thumb&uid=1") << 200 << QByteArray("image/png");
+        QTest::newRow("head picture unknown user")
+            << QByteArray("/index.php?g=Home&m=Login&a=thumb&uid=999") << 404 << QByteArray();
         QTest::newRow("registration page") << QByteArray("/Login/reg") << 200 << QByteArray("text/html");
         QTest::newRow("top-up page") << QByteArray("/User/Pay/index") << 200 << QByteArray("text/html");
-        QTest::newRow("update archive") << QByteArray("/update/aurelo-update.zip") << 200
-                                        << QByteArray("application/zip");
+        QTest::newRow("update archive")
+            << QByteArray("/update/aurelo-update.zip") << 200 << QByteArray("application/zip");
         QTest::newRow("parent folder") << QByteArray("/../aurelo.db") << 404 << QByteArray();
         QTest::newRow("encoded parent folder") << QByteArray("/%2e%2e/aurelo.db") << 404 << QByteArray();
         QTest::newRow("parent inside path") << QByteArray("/uploads/../../aurelo.db") << 404 << QByteArray();
@@ -383,7 +398,8 @@ private slots:
         const auto form = [&](const QByteArray &path, const QByteArray &body) {
             return httpPost(port(), path, "application/x-www-form-urlencoded", body);
         };
-        QVERIFY(form("/Login/reg", "username=" + encoded(QString::fromUtf8("新听众")) + "&password=secret1&email=a%40b.c")
+        QVERIFY(form("/Login/reg",
+                     "username=" + encoded(QString::fromUtf8("新听众")) + "&password=secret1&email=a%40b.c")
                     .body.contains("注册成功"));
         QVERIFY(form("/Login/reg", "username=" + encoded(QString::fromUtf8("新听众")) + "&password=other11")
                     .body.contains("注册失败"));
@@ -392,15 +408,18 @@ private slots:
         QCOMPARE(login.value("status").toString(), QString("true"));
         const int start = login.value("user").toObject().value("jifen").toInt();
         const QByteArray user = encoded(QString::fromUtf8("新听众"));
-        QVERIFY(form("/User/Pay/index", "username=" + user + "&password=secret1&amount=30").body.contains("充值成功"));
-        QVERIFY(form("/User/Pay/index", "username=" + user + "&password=wrong&amount=30").body.contains("充值失败"));
+        QVERIFY(form("/User/Pay/index", "username=" + user + "&password=secret1&amount=30")
+                    .body.contains("充值成功"));
+        QVERIFY(form("/User/Pay/index", "username=" + user + "&password=wrong&amount=30")
+                    .body.contains("充值失败"));
         QCOMPARE(balanceOf(port(), user), start + 30);
     }
 
     void hugeBodyRefused()
     {
-        const HttpReply reply = httpPost(port(), "/index.php?s=Home/Json/postComment",
-                                         "application/x-www-form-urlencoded", QByteArray(3 * 1024 * 1024, 'a'));
+        const HttpReply reply =
+            httpPost(port(), "/index.php?s=Home/Json/postComment", "application/x-www-form-urlencoded",
+                     QByteArray(3 * 1024 * 1024, 'a'));
         QCOMPARE(reply.status, 413);
         QCOMPARE(apiCall(port(), "getPressentList").value("status").toString(), QString("true"));
     }
@@ -420,7 +439,8 @@ private slots:
                  qPrintable(second.errorText()));
         QCOMPARE(balanceOf(second.httpPort(), "tingke"), balance);
         QVERIFY(boughtIds(second.httpPort(), "tingke").contains(QString::fromLatin1(book)));
-        QVERIFY(httpGet(second.httpPort(), "/ggpic/ad.txt").body.startsWith("main^http://media.example:9000/ggpic/"));
+        QVERIFY(httpGet(second.httpPort(), "/ggpic/ad.txt")
+                    .body.startsWith("main^http://media.example:9000/ggpic/"));
         QCOMPARE(second.stop(), 0);
     }
 
@@ -431,8 +451,8 @@ private slots:
         const quint16 p = port();
         for (int i = 0; i < 8; ++i)
             clients.emplace_back([&] {
-                const bool login = apiCall(p, "doLogin&username=demo&password=demo123").value("status").toString()
-                                   == "true";
+                const bool login =
+                    apiCall(p, "doLogin&username=demo&password=demo123").value("status").toString() == "true";
                 const bool cover = httpGet(p, "/uploads/cover/1.png").status == 200;
                 const bool chapter = httpGet(p, "/audio/1/1.mp3").status == 200;
                 if (login && cover && chapter)
