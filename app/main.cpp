@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
         return 0;
 
     SingleApplication app(argc, argv, instanceKey());
-    const QString arg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString arg = QCoreApplication::arguments().value(1); // empty when there is none
     if (app.isRunning()) {
         if (Startup::carriesLink(arg))
             app.sendMessage(arg);
