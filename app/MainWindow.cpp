@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -144,6 +145,10 @@ void MainWindow::applySkin()
         painter.end();
         skin.save(QStringLiteral("skin/curr.png"));
     }
+    // Without a skin the form keeps its plain dark background (a missing image would only
+    // produce a warning at every repaint).
+    if (!QFileInfo::exists(QStringLiteral("skin/curr.png")))
+        return;
     ui->widget_bg->setStyleSheet(QStringLiteral("background-image: url(./skin/curr.png);"));
     ui->widget_main->setStyleSheet(QStringLiteral("background-image: url(./skin/curr.png);color:#ffffff;"));
     setStyleSheet(QStringLiteral("QScrollBar:{background-image: url(skin/curr.png)}"));

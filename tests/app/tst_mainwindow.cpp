@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -171,6 +173,20 @@ private slots:
         QVERIFY2(qAbs(alpha - 230) <= 2, qPrintable(QString::number(alpha))); // 90 % of opaque
         QCOMPARE(ui->widget_bg->styleSheet(), QStringLiteral("background-image: url(./skin/curr.png);"));
         QCOMPARE(ui->widget_main->styleSheet(), QStringLiteral("background-image: url(./skin/curr.png);color:#ffffff;"));
+    }
+
+    void missingSkinKeepsPlainBackground()
+    {
+        QTemporaryDir empty;
+        const QString home = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(empty.path()));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Could not create pixmap")));
+        MainWindow bare;
+        bare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bare));
+        bare.repaint();
+        QVERIFY(QDir::setCurrent(home));
+        QVERIFY(!bare.form()->widget_main->styleSheet().contains(QStringLiteral("skin")));
     }
 
     void storyTitleAndPosition_data()
