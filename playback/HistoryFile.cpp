@@ -9,6 +9,11 @@
 
 QByteArray HistoryFile::serialize(const Contents &contents)
 {
+    return withPosition(serializeBooks(contents.books), contents.current);
+}
+
+QByteArray HistoryFile::serializeBooks(const QList<Book> &books)
+{
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
@@ -16,8 +21,8 @@ QByteArray HistoryFile::serialize(const Contents &contents)
     xml.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\""));
     xml.writeStartElement(QStringLiteral("library"));
     int index = 0;
-    for (int b = 0; b < contents.books.size(); ++b) {
-        const Book &book = contents.books[b];
+    for (int b = 0; b < books.size(); ++b) {
+        const Book &book = books[b];
         xml.writeStartElement(QStringLiteral("book"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(b));
         xml.writeAttribute(QStringLiteral("title"), book.title);
@@ -30,12 +35,6 @@ QByteArray HistoryFile::serialize(const Contents &contents)
         }
         xml.writeEndElement();
     }
-    if (contents.current.isSet() && !contents.books.isEmpty()) {
-        xml.writeEmptyElement(QStringLiteral("curr_play"));
-        xml.writeAttribute(QStringLiteral("curr_name"), contents.current.name);
-        xml.writeAttribute(QStringLiteral("curr_url"), contents.current.url);
-        xml.writeAttribute(QStringLiteral("sec"), QString::number(contents.current.second));
-    }
     xml.writeEndElement();
     bytes.append('\n');
     // The writer's automatic formatting starts with a line break; the declaration-like
@@ -45,14 +44,37 @@ QByteArray HistoryFile::serialize(const Contents &contents)
     return bytes;
 }
 
+QByteArray HistoryFile::withPosition(QByteArray booksDocument, const Position &position)
+{
+    // An empty library ("<library/>") holds no books, and then no position either.
+    static const QByteArray end = QByteArrayLiteral("</library>\n");
+    if (!position.isSet() || !booksDocument.endsWith(end))
+        return booksDocument;
+    QByteArray element;
+    QXmlStreamWriter xml(&element);
+    xml.writeEmptyElement(QStringLiteral("curr_play"));
+    xml.writeAttribute(QStringLiteral("curr_name"), position.name);
+    xml.writeAttribute(QStringLiteral("curr_url"), position.url);
+    xml.writeAttribute(QStringLiteral("sec"), QString::number(position.second));
+    xml.writeEndDocument(); // closes the element, then ends the line
+    while (element.endsWith('\n'))
+        element.chop(1);
+    booksDocument.insert(booksDocument.size() - end.size(), "    " + element + '\n');
+    return booksDocument;
+}
+
 bool HistoryFile::save(const QString &path, const Contents &contents)
+{
+    return saveBytes(path, serialize(contents));
+}
+
+bool HistoryFile::saveBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Written to a new file that replaces the old one only when complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = serialize(contents);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         file.commit();

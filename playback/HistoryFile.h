@@ -47,7 +47,12 @@ public:
     static QString defaultPath() { return QStringLiteral("ZRRecord/history"); }
 
     static QByteArray serialize(const Contents &contents);
+    // The document in two steps, so that a caller whose books did not change can keep the
+    // first one: the books alone, then the same document with the position added.
+    static QByteArray serializeBooks(const QList<Book> &books);
+    static QByteArray withPosition(QByteArray booksDocument, const Position &position);
     static bool save(const QString &path, const Contents &contents);
+    static bool saveBytes(const QString &path, const QByteArray &bytes);
     // False when the file is missing or does not parse; contents is then left empty.
     static bool load(const QString &path, Contents *contents);
 };

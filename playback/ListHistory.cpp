@@ -31,26 +31,33 @@ QList<QAction *> ListHistory::bookActions() const
     return {actionDel, actionDelAll, actionDownAll, actionJump};
 }
 
-HistoryFile::Contents ListHistory::contents() const
+QList<HistoryFile::Book> ListHistory::booksInTree() const
 {
-    HistoryFile::Contents c;
+    QList<HistoryFile::Book> list;
     for (int b = 0; b < treeWidget->topLevelItemCount(); ++b) {
         const QTreeWidgetItem *bookItem = treeWidget->topLevelItem(b);
         HistoryFile::Book book{bookItem->text(0), bookItem->data(0, AddressRole).toString(), {}};
         for (int i = 0; i < bookItem->childCount(); ++i)
             book.chapters.append({bookItem->child(i)->text(0), addressOf(bookItem->child(i))});
-        c.books.append(book);
+        list.append(book);
     }
-    if (player->state() == VLCPlayer::Playing) {
-        if (const QTreeWidgetItem *current = chapterItems.value(currentIndex, nullptr))
-            c.current = {current->text(0), addressOf(current), player->timeSeconds()};
-    }
-    return c;
+    return list;
 }
 
-bool ListHistory::saveList()
+HistoryFile::Position ListHistory::position() const
 {
-    return HistoryFile::save(path, contents());
+    if (player->state() == VLCPlayer::Playing) {
+        if (const QTreeWidgetItem *current = chapterItems.value(currentIndex, nullptr))
+            return {current->text(0), addressOf(current), player->timeSeconds()};
+    }
+    return {};
+}
+
+bool ListHistory::saveList(bool booksChanged)
+{
+    if (booksChanged || booksDocument.isEmpty())
+        booksDocument = HistoryFile::serializeBooks(booksInTree());
+    return HistoryFile::saveBytes(path, HistoryFile::withPosition(booksDocument, position()));
 }
 
 void ListHistory::saveTick()
@@ -60,7 +67,7 @@ void ListHistory::saveTick()
     const int index = indexOfLocation(player->location());
     if (index >= 0)
         currentIndex = index;
-    saveList();
+    saveList(false);
 }
 
 void ListHistory::loadList()
@@ -88,6 +95,8 @@ void ListHistory::loadList()
         titles.append(book.title);
         books.append(entity);
     }
+
+    booksDocument.clear();
 
     const HistoryFile::Position &resume = file.current;
     if (!resume.isSet())

@@ -15,8 +15,9 @@ public:
     ~ListHistory() override;
     static ListHistory *instance();
 
-    // Writes the history file now; false when it could not be written.
-    bool saveList();
+    // Writes the history file now; false when it could not be written. booksChanged false
+    // reuses the books as last written (the once-a-second save only moves the position).
+    bool saveList(bool booksChanged = true);
     QString historyPath() const { return path; }
 
 public slots:
@@ -31,7 +32,8 @@ protected:
 
 private:
     void saveTick();
-    HistoryFile::Contents contents() const;
+    QList<HistoryFile::Book> booksInTree() const;
+    HistoryFile::Position position() const;
 
     QTimer saveTimer;
     int resumeSecond = 0;
@@ -40,4 +42,5 @@ private:
     QAction *actionDel = nullptr;
     QAction *actionDelAll = nullptr;
     QString path = HistoryFile::defaultPath();
+    QByteArray booksDocument; // the books as last written; empty: to be made afresh
 };

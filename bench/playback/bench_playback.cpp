@@ -158,12 +158,16 @@ void saveBenchmark(int runs)
         QCoreApplication::processEvents();
     const QByteArray bytes = HistoryFile::serialize(contents);
 
-    std::vector<double> listSave, plainWrite, serializeOnly, atomicWrite;
+    std::vector<double> listSave, tickSave, plainWrite, serializeOnly, atomicWrite;
     for (int i = 0; i < runs * 4; ++i) {
         QElapsedTimer clock;
         clock.start();
         list.saveList();
         listSave.push_back(clock.nsecsElapsed() / 1e6);
+
+        clock.restart();
+        list.saveList(false);
+        tickSave.push_back(clock.nsecsElapsed() / 1e6);
 
         clock.restart();
         QFile plain(QStringLiteral("plain-history"));
@@ -184,13 +188,15 @@ void saveBenchmark(int runs)
         atomicWrite.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::printf("\nhistory save, 100 books x 100 chapters, %lld bytes\n", qint64(bytes.size()));
-    std::printf("%-22s %10s\n", "", "median ms");
-    std::printf("%-22s %10.2f\n", "list save (per tick)", median(listSave));
-    std::printf("%-22s %10.2f\n", "plain write", median(plainWrite));
-    std::printf("%-22s %10.2f\n", "ratio", median(listSave) / median(plainWrite));
-    std::printf("of which:\n");
-    std::printf("%-22s %10.2f\n", "  XML text only", median(serializeOnly));
-    std::printf("%-22s %10.2f\n", "  atomic replace only", median(atomicWrite));
+    std::printf("%-26s %10s\n", "", "median ms");
+    std::printf("%-26s %10.2f\n", "list save, books changed", median(listSave));
+    std::printf("%-26s %10.2f\n", "list save, per tick", median(tickSave));
+    std::printf("%-26s %10.2f\n", "plain write", median(plainWrite));
+    std::printf("%-26s %10.2f\n", "ratio, books changed", median(listSave) / median(plainWrite));
+    std::printf("%-26s %10.2f\n", "ratio, per tick", median(tickSave) / median(plainWrite));
+    std::printf("parts of a save with changed books:\n");
+    std::printf("%-26s %10.2f\n", "  XML text of the books", median(serializeOnly));
+    std::printf("%-26s %10.2f\n", "  atomic replace alone", median(atomicWrite));
 }
 
 } // namespace

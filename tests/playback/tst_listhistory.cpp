@@ -388,6 +388,10 @@ void TestListHistory::deleteRenumbersAndForgets()
     QCOMPARE(list->engine()->state(), int(VLCPlayer::Playing));
     QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
     QCOMPARE(file.books.size(), 2);
+    QTest::qWait(1100); // a save tick writes the new book list with the position
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QCOMPARE(file.books.size(), 2);
+    QCOMPARE(file.current.url, longFile);
 
     // Deleting the playing book stops it.
     list->prepareContextMenu(list->playOrder()[2]); // a chapter stands for its book
