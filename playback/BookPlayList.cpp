@@ -45,14 +45,22 @@ QTreeWidgetItem *BookPlayList::bookItemOf(QTreeWidgetItem *item)
     return item;
 }
 
-QTreeWidgetItem *BookPlayList::appendBook(const BookEntity &book)
+QList<ChapterEntry> BookPlayList::chaptersOf(const BookEntity &book)
+{
+    QList<ChapterEntry> entries;
+    for (const QString &line : book.chapters) {
+        const ChapterEntry entry = readChapterEntry(line);
+        if (entry.isChapter)
+            entries.append(entry);
+    }
+    return entries;
+}
+
+QTreeWidgetItem *BookPlayList::appendBook(const BookEntity &book, const QList<ChapterEntry> &chapters)
 {
     auto *bookItem = new QTreeWidgetItem(QStringList(book.title));
     bookItem->setData(0, AddressRole, book.id);
-    for (const QString &line : book.chapters) {
-        const ChapterEntry entry = readChapterEntry(line);
-        if (!entry.isChapter)
-            continue;
+    for (const ChapterEntry &entry : chapters) {
         auto *chapter = new QTreeWidgetItem(bookItem, QStringList(entry.title));
         chapter->setData(0, AddressRole, entry.address);
         chapter->setData(0, IndexRole, chapterCount++);

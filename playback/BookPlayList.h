@@ -47,10 +47,13 @@ protected:
     // Actions offered on a book item, in menu order.
     virtual QList<QAction *> bookActions() const;
 
-    // Creates the book's item with one chapter item per chapter entry (numbered on from
+    // Creates the book's item with one chapter item per chapter (numbered on from
     // chapterCount and appended to the play order), inserts it after the other books and
     // appends the book to books.
-    QTreeWidgetItem *appendBook(const BookEntity &book);
+    QTreeWidgetItem *appendBook(const BookEntity &book, const QList<ChapterEntry> &chapters);
+    QTreeWidgetItem *appendBook(const BookEntity &book) { return appendBook(book, chaptersOf(book)); }
+    // The entries of the book that are chapters, in order.
+    static QList<ChapterEntry> chaptersOf(const BookEntity &book);
     static QTreeWidgetItem *bookItemOf(QTreeWidgetItem *item);
     // Empties books, titles, the play order and the tree.
     void clearBooks();

@@ -82,18 +82,14 @@ void ListHistory::loadList()
         BookEntity entity;
         entity.title = book.title;
         entity.id = book.bookId;
-        auto *bookItem = new QTreeWidgetItem(QStringList(book.title));
-        bookItem->setData(0, AddressRole, book.bookId);
+        // Every stored chapter is listed, as written.
+        QList<ChapterEntry> chapters;
         for (const HistoryFile::Chapter &chapter : book.chapters) {
-            auto *item = new QTreeWidgetItem(bookItem, QStringList(chapter.name));
-            item->setData(0, AddressRole, chapter.url);
-            item->setData(0, IndexRole, chapterCount++);
-            chapterItems.append(item);
+            chapters.append({true, chapter.name, chapter.url});
             entity.chapters.append(chapter.name + QLatin1Char(',') + chapter.url);
         }
-        treeWidget->insertTopLevelItem(topCount++, bookItem);
         titles.append(book.title);
-        books.append(entity);
+        appendBook(entity, chapters);
     }
 
     booksDocument.clear();
