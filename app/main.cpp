@@ -11,9 +11,9 @@
 namespace {
 QString instanceKey()
 {
-    // A test or a second installation may ask for a segment of its own.
-    const QString forced = qEnvironmentVariable("AURELO_INSTANCE_KEY");
-    return forced.isEmpty() ? InstanceChannel::perUserKey(QStringLiteral("AureloPlayer-is-running")) : forced;
+    // A test or a second installation may name a segment of its own; it stays per user.
+    const QString base = qEnvironmentVariable("AURELO_INSTANCE_KEY");
+    return InstanceChannel::perUserKey(base.isEmpty() ? QStringLiteral("AureloPlayer-is-running") : base);
 }
 } // namespace
 

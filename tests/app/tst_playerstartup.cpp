@@ -1,3 +1,4 @@
+#include "InstanceChannel.h"
 #include "SchemeRegistration.h"
 
 #include <QCoreApplication>
@@ -6,9 +7,14 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSharedMemory>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 // The real player, copied into temporary installation folders: the hand-off to the updater
 // on a plain start, and links forwarded from a later start to the running one.
@@ -84,7 +90,7 @@ class TestPlayerStartup : public QObject
 
     QByteArray segmentMarker()
     {
-        QSharedMemory peek(key);
+        QSharedMemory peek(InstanceChannel::perUserKey(key));
         if (!peek.attach(QSharedMemory::ReadOnly))
             return {};
         peek.lock();
@@ -107,7 +113,7 @@ class TestPlayerStartup : public QObject
     // A killed player leaves its segment behind; attaching and detaching removes it.
     void removeLeftovers()
     {
-        QSharedMemory leftover(key);
+        QSharedMemory leftover(InstanceChannel::perUserKey(key));
         if (leftover.attach())
             leftover.detach();
     }
@@ -227,7 +233,52 @@ private slots:
         QVERIFY(first.process->waitForFinished(10000));
         QCOMPARE(first.process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.process->exitCode(), 0);
-        QVERIFY(!QSharedMemory(key).attach());
+        QVERIFY(!QSharedMemory(InstanceChannel::perUserKey(key)).attach());
+    }
+
+    void eachUserHasOwnPlayer()
+    {
+#ifdef Q_OS_UNIX
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (getuid() != 0 || setpriv.isEmpty())
+            QSKIP("starting a player as a second user needs root and setpriv");
+        // A second user ("nobody") with an installation and a home of its own.
+        QTemporaryDir other;
+        const QString otherPlayer = other.filePath(QStringLiteral("AureloPlayer"));
+        QVERIFY(QFile::copy(player(), otherPlayer));
+        QVERIFY(QDir(other.path()).mkdir(QStringLiteral("home")));
+        QProcess chown;
+        chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), other.path()});
+        QVERIFY(chown.waitForFinished() && chown.exitCode() == 0);
+        QProcessEnvironment env = environment();
+        for (const QString &name : env.keys()) {
+            if (name.startsWith(QLatin1String("XDG_")))
+                env.remove(name);
+        }
+        env.insert(QStringLiteral("HOME"), other.filePath(QStringLiteral("home")));
+        const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), otherPlayer};
+
+        startFirst(first, QStringLiteral("ok")); // this user's player
+        if (QTest::currentTestFailed())
+            return;
+        Running theirs;
+        theirs.process->setProcessEnvironment(env);
+        theirs.process->start(setpriv, asNobody + QStringList{QStringLiteral("ok")});
+        QTRY_VERIFY_WITH_TIMEOUT(theirs.read().contains("aurelo.shell: ready"), 20000);
+
+        QProcess link;
+        link.setProcessEnvironment(env);
+        link.start(setpriv, asNobody + QStringList{QStringLiteral("aurelo://66/")});
+        QVERIFY(link.waitForFinished(20000));
+        QCOMPARE(link.exitCode(), 0);
+        QVERIFY(!link.readAllStandardError().contains("ready"));
+        QTRY_VERIFY_WITH_TIMEOUT(theirs.read().contains("aurelo.shell: loadAlbum: 66\n"), 10000);
+        QVERIFY(!first.read().contains("loadAlbum:"));
+        stop(theirs);
+#else
+        QSKIP("per-user segments are a Unix matter");
+#endif
     }
 
     void segmentOfCrashedPlayerDoesNotBlock()
