@@ -170,6 +170,8 @@ void TestListHistory::startBook()
     // The same book again does nothing, whatever address it comes with.
     list.OnAddPlayList(QStringLiteral("书"), QString(), book(QStringLiteral("书"), QStringLiteral("12"), lines));
     list.OnAddPlayList(QStringLiteral("书"), QStringLiteral("/"), book(QStringLiteral("书"), QStringLiteral("12"), lines));
+    // So does another book that starts at the chapter already playing.
+    list.OnAddPlayList(QStringLiteral("别的"), playedLocation, book(QStringLiteral("别的"), QStringLiteral("13"), lines));
     QCOMPARE(list.tree()->topLevelItemCount(), 1);
     QCOMPARE(host->stopAllCount, 1);
 
