@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -158,15 +159,23 @@ bool WebSite::listen(const std::string &host, int port, std::string *error)
 
 void WebSite::start()
 {
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    m_thread = std::thread([this] {
+        m_server->listen_after_bind();
+        m_listening = false;
+    });
 }
 
 void WebSite::stop()
 {
-    if (m_server)
+    if (!m_thread.joinable())
+        return;
+    // A stop that comes before the server has begun listening does nothing, so it is
+    // repeated until the listening loop has ended.
+    while (m_listening) {
         m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_thread.join();
 }
 
 void WebSite::routes()
@@ -181,6 +190,7 @@ void WebSite::routes()
     server.new_task_queue = [] { return new httplib::ThreadPool(24); };
     server.set_payload_max_length(kMaxRequestBytes);
     server.set_keep_alive_timeout(2);
+    server.set_idle_interval(0, 100000); // the listening loop looks at its stop flag this often
     server.set_read_timeout(30);
     server.set_write_timeout(30);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,5 +52,6 @@ private:
     std::string m_root; // canonical content folder
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
+    std::atomic<bool> m_listening{true}; // until the listening loop has returned
     int m_port = 0;
 };
