@@ -30,10 +30,24 @@ player_pid() {
   done
 }
 
+# The player registered for aurelo:// by an earlier start (its folder is where a plain start goes).
+registered_player() {
+  local ini="${XDG_CONFIG_HOME:-$HOME/.config}/aurelo/url-scheme.ini"
+  [ -f "$ini" ] || return 0
+  sed -n '/^\[DefaultIcon\]/,/^\[/s/^\.=//p' "$ini" | head -n1
+}
+
 # Starts the player in the installation folder and waits until its window is up.
 start_player() {
   : > "$run/player.log"
-  if [ -x "$install/Update" ]; then
+  local registered
+  registered=$(registered_player)
+  if [ -x "$install/Update" ] && [ -n "$registered" ] && [ "$registered" != "$install/AureloPlayer" ] &&
+     [ -e "$registered" ]; then
+    # A plain start would go to the other registered installation: hand over here directly.
+    echo "run.sh: aurelo:// is registered to $registered; starting this installation's updater" >&2
+    (cd "$install" && ./Update v1.07 >>"$run/player.log" 2>&1)
+  elif [ -x "$install/Update" ]; then
     (cd "$install" && ./AureloPlayer >>"$run/player.log" 2>&1)
   else
     echo "run.sh: no updater built; starting the player with \"ok\"" >&2
