@@ -12,13 +12,20 @@ ListHistory::ListHistory(QWidget *parent) : BookPlayList(QStringLiteral("ListHis
     connect(actionDel, &QAction::triggered, this, &ListHistory::slotActionDelSel);
     connect(actionDelAll, &QAction::triggered, this, &ListHistory::slotActionDelAll);
 
+    bookSaveDelay.setSingleShot(true);
+    bookSaveDelay.setInterval(200);
+    connect(&bookSaveDelay, &QTimer::timeout, this, &ListHistory::postSave);
     saveTimer.setInterval(1000);
     connect(&saveTimer, &QTimer::timeout, this, &ListHistory::saveTick);
     saveTimer.start();
     QTimer::singleShot(500, this, &ListHistory::loadList);
 }
 
-ListHistory::~ListHistory() = default;
+ListHistory::~ListHistory()
+{
+    if (bookSaveDelay.isActive())
+        postSave();
+}
 
 ListHistory *ListHistory::instance()
 {
@@ -53,11 +60,25 @@ HistoryFile::Position ListHistory::position() const
     return {};
 }
 
-bool ListHistory::saveList(bool booksChanged)
+void ListHistory::saveBooks()
 {
-    if (booksChanged || booksDocument.isEmpty())
-        booksDocument = HistoryFile::serializeBooks(booksInTree());
-    return HistoryFile::saveBytes(path, HistoryFile::withPosition(booksDocument, position()));
+    booksDocument = HistoryFile::serializeBooks(booksInTree());
+    // Replacing the file waits for the disk, which would hold up libvlc opening the chapter
+    // just started; the write follows a moment later.
+    bookSaveDelay.start();
+}
+
+void ListHistory::postSave()
+{
+    bookSaveDelay.stop();
+    writer.post(path, HistoryFile::withPosition(booksDocument, position()));
+}
+
+bool ListHistory::saveList()
+{
+    bookSaveDelay.stop();
+    booksDocument = HistoryFile::serializeBooks(booksInTree());
+    return writer.writeNow(path, HistoryFile::withPosition(booksDocument, position()));
 }
 
 void ListHistory::saveTick()
@@ -67,7 +88,11 @@ void ListHistory::saveTick()
     const int index = indexOfLocation(player->location());
     if (index >= 0)
         currentIndex = index;
-    saveList(false);
+    // Only the position moved: the books are written as last time, and the file is
+    // replaced off the GUI thread.
+    if (booksDocument.isEmpty())
+        booksDocument = HistoryFile::serializeBooks(booksInTree());
+    postSave();
 }
 
 void ListHistory::loadList()
@@ -162,7 +187,7 @@ void ListHistory::OnAddPlayList(QString storyTitle, QString storyUrl, BookEntity
     treeWidget->setCurrentItem(bookItem);
     treeWidget->collapseAll();
     bookItem->setExpanded(true);
-    saveList();
+    saveBooks();
 }
 
 void ListHistory::slotActionDelSel()
@@ -200,12 +225,12 @@ void ListHistory::slotActionDelSel()
         if (nextItem)
             updateNextItem();
     }
-    saveList();
+    saveBooks();
 }
 
 void ListHistory::slotActionDelAll()
 {
     clearBooks();
     player->stop();
-    saveList();
+    saveBooks();
 }

@@ -2,6 +2,7 @@
 
 #include "BookPlayList.h"
 #include "HistoryFile.h"
+#include "HistoryWriter.h"
 
 // The play history: every book the listener started, with its chapters, kept in the
 // history file together with the chapter and second reached, so that the next start
@@ -15,9 +16,11 @@ public:
     ~ListHistory() override;
     static ListHistory *instance();
 
-    // Writes the history file now; false when it could not be written. booksChanged false
-    // reuses the books as last written (the once-a-second save only moves the position).
-    bool saveList(bool booksChanged = true);
+    // Writes the history file now; false when it could not be written.
+    bool saveList();
+    // What the save timer runs each second: while a chapter plays, records it and its
+    // position (the file is replaced off the GUI thread).
+    void saveTick();
     QString historyPath() const { return path; }
 
 public slots:
@@ -31,11 +34,14 @@ protected:
     QList<QAction *> bookActions() const override;
 
 private:
-    void saveTick();
+    // Writes the books and the position after a change of books, off the GUI thread.
+    void saveBooks();
+    void postSave();
     QList<HistoryFile::Book> booksInTree() const;
     HistoryFile::Position position() const;
 
     QTimer saveTimer;
+    QTimer bookSaveDelay;
     int resumeSecond = 0;
     QString resumeLocation; // what the resume seek applies to
     bool loaded = false;    // the file is read once
@@ -43,4 +49,5 @@ private:
     QAction *actionDelAll = nullptr;
     QString path = HistoryFile::defaultPath();
     QByteArray booksDocument; // the books as last written; empty: to be made afresh
+    HistoryWriter writer;     // its destructor finishes a pending write
 };

@@ -29,6 +29,8 @@ struct Times
     double oneSecond = -1; // ms to a position of 1 s
 };
 
+std::vector<double> g_callMs; // how long OnAddPlayList itself took, per run
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -62,6 +64,7 @@ Times throughList(ListHistory &list, const QString &address, int run)
     QElapsedTimer clock;
     clock.start();
     list.OnAddPlayList(book.title, QString(), book);
+    g_callMs.push_back(clock.nsecsElapsed() / 1e6);
     VLCPlayer *engine = list.engine();
     const Times t = waitFor(clock, [engine] { return engine->state(); }, [engine] { return engine->timeMs(); });
     engine->stop();
@@ -121,10 +124,16 @@ void startBenchmark(int runs)
     for (const auto &source : sources) {
         std::vector<double> lp, l1, bp, b1;
         for (int i = 0; i < runs; ++i) {
-            // Alternate so that warm caches favour neither side.
+            // Alternate the order so that warm caches favour neither side.
             const QString address = source.address + QStringLiteral("?r=%1").arg(run);
-            const Times b = bare(vlc, player, address);
-            const Times l = throughList(list, address, run++);
+            Times b, l;
+            if (i % 2 == 0) {
+                b = bare(vlc, player, address);
+                l = throughList(list, address, run++);
+            } else {
+                l = throughList(list, address, run++);
+                b = bare(vlc, player, address);
+            }
             bp.push_back(b.playing);
             b1.push_back(b.oneSecond);
             lp.push_back(l.playing);
@@ -134,6 +143,8 @@ void startBenchmark(int runs)
                     median(lp) / median(bp));
         std::printf("%-9s %-10s %10.1f %10.1f %7.2f\n", source.name, "1 second", median(l1), median(b1),
                     median(l1) / median(b1));
+        std::printf("%-9s %-10s %10.1f\n", source.name, "call", median(g_callMs));
+        g_callMs.clear();
     }
     libvlc_media_player_release(player);
     libvlc_release(vlc);
@@ -149,12 +160,16 @@ void saveBenchmark(int runs)
                                   QStringLiteral("http://127.0.0.1:8080/upload/%1/%2.mp3").arg(b).arg(c)});
         contents.books.append(book);
     }
+    // Playing, so that the ticks record a position.
+    const QString chapter = QUrl::fromLocalFile(QFileInfo(QStringLiteral("chapter.mp3")).absoluteFilePath()).toString();
+    contents.books[99].chapters[99].url = chapter;
+    contents.current = {contents.books[99].chapters[99].name, chapter, 1};
     if (!HistoryFile::save(HistoryFile::defaultPath(), contents))
         return;
     ListHistory list;
     QElapsedTimer settle;
     settle.start();
-    while (list.playOrder().size() < 10000 && settle.elapsed() < 10000)
+    while ((list.playOrder().size() < 10000 || list.engine()->state() != VLCPlayer::Playing) && settle.elapsed() < 10000)
         QCoreApplication::processEvents();
     const QByteArray bytes = HistoryFile::serialize(contents);
 
@@ -165,8 +180,10 @@ void saveBenchmark(int runs)
         list.saveList();
         listSave.push_back(clock.nsecsElapsed() / 1e6);
 
+        // The once-a-second save: what it costs the GUI thread, the file being replaced on
+        // the list's writer thread.
         clock.restart();
-        list.saveList(false);
+        list.saveTick();
         tickSave.push_back(clock.nsecsElapsed() / 1e6);
 
         clock.restart();
@@ -190,7 +207,7 @@ void saveBenchmark(int runs)
     std::printf("\nhistory save, 100 books x 100 chapters, %lld bytes\n", qint64(bytes.size()));
     std::printf("%-26s %10s\n", "", "median ms");
     std::printf("%-26s %10.2f\n", "list save, books changed", median(listSave));
-    std::printf("%-26s %10.2f\n", "list save, per tick", median(tickSave));
+    std::printf("%-26s %10.2f\n", "per tick, GUI thread", median(tickSave));
     std::printf("%-26s %10.2f\n", "plain write", median(plainWrite));
     std::printf("%-26s %10.2f\n", "ratio, books changed", median(listSave) / median(plainWrite));
     std::printf("%-26s %10.2f\n", "ratio, per tick", median(tickSave) / median(plainWrite));

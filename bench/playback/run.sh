@@ -3,7 +3,7 @@
 # Usage: bench/playback/run.sh [build-folder [runs]]
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$here/build-playback}
+build=$(cd "${1:-$here/build-playback}" && pwd)
 [ $# -gt 0 ] && shift
 cmake --build "$build" --target bench_playback -j2 >/dev/null
 cd "$(mktemp -d)"

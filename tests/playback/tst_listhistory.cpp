@@ -161,9 +161,9 @@ void TestListHistory::startBook()
     QCOMPARE(list.nextChapterItem(), list.playOrder().value(playedIndex + 1));
     QCOMPARE(list.nextChapterItem()->data(0, PlayListBase::IndexRole).toInt(), playedIndex + 1);
 
-    // Saved at once.
+    // Saved at once (written on the list's writer thread).
     HistoryFile::Contents file;
-    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QTRY_VERIFY_WITH_TIMEOUT(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file), 5000);
     QCOMPARE(file.books.size(), 1);
     QCOMPARE(file.books[0].chapters.size(), expected.size());
 
@@ -246,8 +246,7 @@ void TestListHistory::bookStartedBeforeTheFileIsRead()
     QCOMPARE(list.currentChapterIndex(), 1);
     QCOMPARE(list.engine()->location(), longFile);
     QVERIFY(list.engine()->timeSeconds() < 10); // the stored second belongs to another chapter
-    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
-    QCOMPARE(file.books.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file) && file.books.size() == 2, 5000);
 }
 
 void TestListHistory::resume_data()
@@ -312,8 +311,7 @@ void TestListHistory::unreadableFileStartsEmpty()
     // The next start of a book writes a good file again.
     list->OnAddPlayList(QStringLiteral("乙"), QString(), book(QStringLiteral("乙"), QStringLiteral("2"), {QStringLiteral("一,") + shortFile}));
     HistoryFile::Contents read;
-    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &read));
-    QCOMPARE(read.books.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(HistoryFile::load(QStringLiteral("ZRRecord/history"), &read) && read.books.size() == 1, 5000);
 }
 
 void TestListHistory::playOrderCrossesBooks()
@@ -388,10 +386,10 @@ void TestListHistory::deleteRenumbersAndForgets()
     QCOMPARE(list->bookList().size(), 2);
     QCOMPARE(list->bookList()[0].title, QStringLiteral("乙"));
     QCOMPARE(list->engine()->state(), int(VLCPlayer::Playing));
-    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
-    QCOMPARE(file.books.size(), 2);
-    QTest::qWait(1100); // a save tick writes the new book list with the position
-    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QTRY_VERIFY_WITH_TIMEOUT(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file) && file.books.size() == 2, 5000);
+    // The save ticks that follow write the new book list with the position.
+    const int savedAt = file.current.second;
+    QTRY_VERIFY_WITH_TIMEOUT(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file) && file.current.second > savedAt, 5000);
     QCOMPARE(file.books.size(), 2);
     QCOMPARE(file.current.url, longFile);
 
@@ -416,7 +414,7 @@ void TestListHistory::deleteRenumbersAndForgets()
     QVERIFY(list->playOrder().isEmpty());
     QVERIFY(list->titleList().isEmpty());
     QCOMPARE(list->engine()->state(), int(VLCPlayer::Stopped));
-    QCOMPARE(TestAudio::readAll(QStringLiteral("ZRRecord/history")), QByteArray("<?xml version=\"1.0\"?>\n<library/>\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(TestAudio::readAll(QStringLiteral("ZRRecord/history")), QByteArray("<?xml version=\"1.0\"?>\n<library/>\n"), 5000);
     list->OnAddPlayList(QStringLiteral("丙全集"), longFile, third);
     QCOMPARE(list->tree()->topLevelItemCount(), 1);
     QCOMPARE(list->currentChapterIndex(), 1);
