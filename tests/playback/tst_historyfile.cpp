@@ -1,4 +1,5 @@
 #include "HistoryFile.h"
+#include "HistoryWriter.h"
 #include "TestAudio.h"
 
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ private slots:
     void unreadableFileGivesNothing_data();
     void unreadableFileGivesNothing();
     void interruptedSaveKeepsPreviousFile();
+    void writerKeepsOrderAndFinishes();
 
 private:
     static HistoryFile::Contents sample(int books, int chapters, bool playing);
@@ -178,6 +180,23 @@ void TestHistoryFile::interruptedSaveKeepsPreviousFile()
 #else
     QSKIP("needs a file size limit");
 #endif
+}
+
+void TestHistoryFile::writerKeepsOrderAndFinishes()
+{
+    const QString path = QStringLiteral("ZRRecord/w");
+    {
+        HistoryWriter writer;
+        for (int i = 0; i < 200; ++i)
+            writer.post(path, QByteArray::number(i));
+        QVERIFY(writer.writeNow(path, "last"));
+        QCOMPARE(TestAudio::readAll(path), QByteArray("last"));
+        QVERIFY(!writer.writeNow(QStringLiteral("ZRRecord/w/cannot"), "x")); // "w" is a file
+        writer.post(path, HistoryFile::serialize(sample(50, 50, true)));
+    } // the destructor finishes what was posted
+    HistoryFile::Contents read;
+    QVERIFY(HistoryFile::load(path, &read));
+    QCOMPARE(read.books.size(), 50);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryFile)
