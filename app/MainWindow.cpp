@@ -1,8 +1,14 @@
 #include "MainWindow.h"
 
+#include "AureloService.h"
+#include "BookEntity.h"
+#include "CataloguePayloads.h"
 #include "DesktopShortcut.h"
 #include "ForumPanel.h"
 #include "MainWindowForm.h"
+#include "ListFavorite.h"
+#include "ListHistory.h"
+#include "ListLocal.h"
 #include "MessageBoxHelper.h"
 #include "ShellLog.h"
 #include "Startup.h"
@@ -14,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
@@ -102,12 +109,23 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
 
     connect(ui->prevPlayBtn, &QPushButton::clicked, this, &MainWindow::prevPlay);
     connect(ui->nextPlayBtn, &QPushButton::clicked, this, &MainWindow::nextPlay);
-    // Play lists, in stack order history, favourites, local.
-    history = placeholderPage("ListHistory");
-    favorite = placeholderPage("ListFavorite");
-    local = placeholderPage("ListLocal");
-    for (QWidget *list : {history, favorite, local})
+    // Play lists, in stack order history, favourites, local. The play bar's requests go to
+    // all three; only the list whose engine is in the matching state reacts. Title and
+    // position come back from whichever list plays.
+    history = ListHistory::instance();
+    favorite = ListFavorite::instance();
+    local = ListLocal::instance();
+    for (PlayListBase *list : {static_cast<PlayListBase *>(history), static_cast<PlayListBase *>(favorite),
+                               static_cast<PlayListBase *>(local)}) {
         ui->listStackedWidget->addWidget(list);
+        connect(this, &MainWindow::volumeChanged, list, &PlayListBase::volumeChanged);
+        connect(this, &MainWindow::signal_playOrPause, list, &PlayListBase::OnPlayOrPause);
+        connect(this, &MainWindow::signal_sliderReleased, list, &PlayListBase::OnStoryTimeChange);
+        connect(list, &PlayListBase::signal_changeTitle, this, &MainWindow::OnChangeStoryTitle);
+        connect(list, &PlayListBase::signal_currentSecond, this, &MainWindow::OnSetCurrentSecond);
+    }
+    connect(history, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(favorite, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
     ui->listStackedWidget->setCurrentWidget(history);
     ui->historyBtn->setChecked(true);
     currentList = 0;
@@ -293,15 +311,27 @@ void MainWindow::on_historyBtn_clicked() { showList(0); }
 void MainWindow::on_favoriteBtn_clicked() { showList(1); }
 void MainWindow::on_localBtn_clicked() { showList(2); }
 
+PlayListBase *MainWindow::listAt(int index) const
+{
+    switch (index) {
+    case 0: return history;
+    case 1: return favorite;
+    case 2: return local;
+    }
+    return nullptr;
+}
+
+// Previous and next act on the list shown in the switcher, whichever list plays.
 void MainWindow::prevPlay()
 {
-    // The list at currentList (history, favourites, local) goes to its previous chapter
-    // once the lists are in place.
+    if (PlayListBase *list = listAt(currentList))
+        list->previousChapter();
 }
 
 void MainWindow::nextPlay()
 {
-    // The list at currentList goes to its next chapter once the lists are in place.
+    if (PlayListBase *list = listAt(currentList))
+        list->nextChapter();
 }
 
 void MainWindow::on_soundSlider_sliderMoved(int position)
@@ -342,7 +372,10 @@ void MainWindow::slotDownSong(QString url, QString id, QString title)
 
 void MainWindow::stopAllLists()
 {
-    // Each play list stops here before another starts a chapter: history, local, favourites.
+    // Called by a list before it starts a chapter, so that only one list plays.
+    history->stopVideo();
+    local->stopVideo();
+    favorite->stopVideo();
 }
 
 void MainWindow::slot_MessageAvailable(QString msg)
@@ -351,10 +384,37 @@ void MainWindow::slot_MessageAvailable(QString msg)
     loadAlbum(Startup::albumIdFromLink(msg));
 }
 
+// Fetches the album and starts its first chapter in the play history.
 void MainWindow::loadAlbum(QString id)
 {
     qCInfo(lcShell).noquote() << "loadAlbum:" << id;
     albumId = id;
+    // An earlier request still under way is left to finish (it deletes itself); only the
+    // latest one is answered.
+    if (albumClient)
+        disconnect(albumClient, nullptr, this, nullptr);
+    albumClient = new AureloService;
+    connect(albumClient, &AureloService::ended_GetAlbum, this, &MainWindow::slotGetAlbum);
+    connect(albumClient, &QObject::destroyed, this, [this, client = albumClient] {
+        if (albumClient == client)
+            albumClient = nullptr;
+    });
+    albumClient->start_GetAlbum(id);
+}
+
+void MainWindow::slotGetAlbum(QString res, bool isError, QString errStr)
+{
+    Q_UNUSED(errStr)
+    BookEntity book;
+    if (isError || !readAlbum(res, &book))
+        return;
+    const QString first = firstChapterAddress(book);
+    if (first.startsWith(QLatin1String("http")))
+        history->OnAddPlayList(book.title, QString(), book);
+    else if (first.startsWith(QLatin1Char('.')))
+        history->OnAddPlayList(book.title, QStringLiteral("/"), book);
+    else
+        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("加载播放，播放路径不正确！"));
 }
 
 void MainWindow::createShortcut(QString target, QString linkPath, QString description)

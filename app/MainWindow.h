@@ -9,8 +9,13 @@
 #include <QString>
 #include <memory>
 
+class AureloService;
 class ForumPanel;
+class ListFavorite;
+class ListHistory;
+class ListLocal;
 class MainWindowForm;
+class PlayListBase;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
 // (history, favourites, local files), the tab bar over the content panels with a sliding
@@ -75,17 +80,19 @@ public slots:
     void slotDownSong(QString url, QString id, QString title, bool isNewUrl) override;
     void slotDownSong(QString url, QString id, QString title);
     void slot_MessageAvailable(QString msg);
+    void slotGetAlbum(QString res, bool isError, QString errStr);
 
 private:
     void applySkin();
     void slide(QWidget *from, QWidget *to, bool backward);
     void showList(int index);
+    PlayListBase *listAt(int index) const;
 
     std::unique_ptr<MainWindowForm> ui;
-    // The three play lists; placeholder pages until the lists plug in.
-    QWidget *history = nullptr;
-    QWidget *favorite = nullptr;
-    QWidget *local = nullptr;
+    // The three play lists, shown in the list stack (which owns them).
+    ListHistory *history = nullptr;
+    ListFavorite *favorite = nullptr;
+    ListLocal *local = nullptr;
     int currentList = 0;
     // The content panels; placeholder pages except the forum until the panels plug in.
     QWidget *downPanel = nullptr;
@@ -97,4 +104,5 @@ private:
     CSystemTray tray;
     bool playToggle = false; // what the next play-button click asks for
     QString albumId;
+    AureloService *albumClient = nullptr; // the latest album request, until it answers
 };

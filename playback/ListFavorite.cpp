@@ -1,12 +1,18 @@
 #include "ListFavorite.h"
 
+#include <QPointer>
+
 #include "VLCPlayer.h"
 
 ListFavorite::ListFavorite(QWidget *parent) : BookPlayList(QStringLiteral("ListFavorite"), parent) {}
 
 ListFavorite *ListFavorite::instance()
 {
-    static ListFavorite *shared = new ListFavorite();
+    // The window that shows the list owns it; should the window go, the next caller
+    // gets a fresh list instead of a dangling one.
+    static QPointer<ListFavorite> shared;
+    if (!shared)
+        shared = new ListFavorite();
     return shared;
 }
 

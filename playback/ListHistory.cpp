@@ -1,5 +1,7 @@
 #include "ListHistory.h"
 
+#include <QPointer>
+
 #include "VLCPlayer.h"
 
 #include <QAction>
@@ -29,7 +31,11 @@ ListHistory::~ListHistory()
 
 ListHistory *ListHistory::instance()
 {
-    static ListHistory *shared = new ListHistory();
+    // The window that shows the list owns it; should the window go, the next caller
+    // gets a fresh list instead of a dangling one.
+    static QPointer<ListHistory> shared;
+    if (!shared)
+        shared = new ListHistory();
     return shared;
 }
 

@@ -1,5 +1,7 @@
 #include "ListLocal.h"
 
+#include <QPointer>
+
 #include "VLCPlayer.h"
 
 #include <QDir>
@@ -13,7 +15,11 @@ ListLocal::ListLocal(QWidget *parent) : PlayListBase(QStringLiteral("ListLocal")
 
 ListLocal *ListLocal::instance()
 {
-    static ListLocal *shared = new ListLocal();
+    // The window that shows the list owns it; should the window go, the next caller
+    // gets a fresh list instead of a dangling one.
+    static QPointer<ListLocal> shared;
+    if (!shared)
+        shared = new ListLocal();
     return shared;
 }
 

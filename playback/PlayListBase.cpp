@@ -4,6 +4,7 @@
 #include "VLCPlayer.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTime>
 #include <QTreeWidget>
@@ -21,7 +22,10 @@ PlayListBase::PlayListBase(const QString &objectName, QWidget *parent)
     layout->addWidget(treeWidget);
     treeWidget->setColumnCount(1);
     treeWidget->header()->hide();
-    treeWidget->setStyleSheet(QStringLiteral("background-image: url(skin/curr.png);"));
+    // The tree shows the window's skin; without one (the window could not make it) the
+    // style would only warn at every repaint.
+    if (QFileInfo::exists(QStringLiteral("skin/curr.png")))
+        treeWidget->setStyleSheet(QStringLiteral("background-image: url(skin/curr.png);"));
     connect(treeWidget, &QTreeWidget::itemDoubleClicked, this, &PlayListBase::itemDoubleClicked);
 
     positionTimer.setInterval(500);

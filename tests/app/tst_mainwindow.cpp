@@ -1,9 +1,12 @@
 #include "CSystemTray.h"
+#include "ListLocal.h"
 #include "ForumPanel.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MessageBoxHelper.h"
+#include "TestAudio.h"
 #include "TitleWidget.h"
+#include "VLCPlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <memory>
 
 Q_DECLARE_METATYPE(PanelTab)
@@ -49,6 +53,7 @@ private slots:
     void initTestCase()
     {
         MainWindow::setCreatesDesktopShortcut(false);
+        TestAudio::useSilentEngine();
         // The window builds its skin from skin/2.png in the current directory.
         QVERIFY(QDir().mkpath(QStringLiteral("skin")));
         QVERIFY(QFile::copy(qEnvironmentVariable("AURELO_TEST_BIN_DIR") + QStringLiteral("/skin/2.png"),
@@ -177,6 +182,7 @@ private slots:
 
     void missingSkinKeepsPlainBackground()
     {
+        window.reset(); // one window at a time: the play lists are shared single objects
         QTemporaryDir empty;
         const QString home = QDir::currentPath();
         QVERIFY(QDir::setCurrent(empty.path()));
@@ -477,6 +483,37 @@ private slots:
         settle();
         window->slotJumpToDetailPage(QStringLiteral("8"));
         QVERIFY(animations().isEmpty());
+    }
+
+    // The play bar drives the real lists: a local file started from the list reaches the
+    // bar with its title, the play button pauses it, next moves to the following file.
+    void playBarDrivesTheLists()
+    {
+        window.reset(); // one window at a time: the play lists are shared single objects
+        QVERIFY(TestAudio::makeMp3(QStringLiteral("ZRDownload/书/第一章.mp3"), 4));
+        QVERIFY(TestAudio::makeMp3(QStringLiteral("ZRDownload/书/第二章.mp3"), 4));
+        window = std::make_unique<MainWindow>();
+        ui = window->form();
+        ListLocal *local = ListLocal::instance();
+        QCOMPARE(ui->listStackedWidget->indexOf(local), 2);
+
+        QTest::mouseClick(ui->localBtn, Qt::LeftButton);
+        QCOMPARE(ui->listStackedWidget->currentWidget(), local);
+        QCOMPARE(local->tree()->topLevelItemCount(), 2);
+        local->itemDoubleClicked(local->tree()->topLevelItem(0), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(local->engine()->state(), int(VLCPlayer::Playing), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->label_play_title->text().contains(QStringLiteral("第一章")), 5000);
+
+        QTest::mouseClick(ui->pushButton, Qt::LeftButton); // first click asks for a pause
+        QTRY_COMPARE_WITH_TIMEOUT(local->engine()->state(), int(VLCPlayer::Paused), 5000);
+        QCOMPARE(ui->label_play_state->text(), QStringLiteral("暂停"));
+
+        QTest::mouseClick(ui->nextPlayBtn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->label_play_title->text().contains(QStringLiteral("第二章")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(local->engine()->state(), int(VLCPlayer::Playing), 5000);
+
+        window->stopAllLists();
+        QTRY_VERIFY_WITH_TIMEOUT(local->engine()->state() != int(VLCPlayer::Playing), 5000);
     }
 
     void hostClearedWithWindow()
