@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the player and runs it against the local stand-in service with its sample catalogue.
 #
-#   bash scripts/run.sh
+#   bash scripts/run.sh [aurelo://<album id>/]
 #
 # Installs the Debian packages, builds everything (build/ or $AURELO_BUILD_DIR), starts the
 # stand-in service in the background, lays out an installation folder in .run/install
@@ -9,11 +9,15 @@
 # start hands over to the updater, which starts the player with "ok".
 # With a display the player stays until you close it. Without one it runs under Xvfb, a
 # screenshot is saved and its path printed, and the player is ended.
+# With a link, the link is then handed to the running player the way a browser would (a second
+# start that forwards it), so that the album's first chapter plays.
 # Ports: AURELO_HTTP_PORT (8080) and AURELO_SOAP_PORT (8002).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 run="$root/.run"
 install="$run/install"
+link=${1:-}
+[ "$link" != "--inside-xvfb" ] || link=${2:-}
 http_port=${AURELO_HTTP_PORT:-8080}
 soap_port=${AURELO_SOAP_PORT:-8002}
 export AURELO_BUILD_DIR=${AURELO_BUILD_DIR:-$root/build}
@@ -61,6 +65,13 @@ start_player() {
   return 1
 }
 
+# Hands the link to the running player as a second start would, and lets the chapter start.
+open_link() {
+  [ -n "$link" ] || return 0
+  (cd "$install" && ./AureloPlayer "$link" >>"$run/player.log" 2>&1)
+  sleep 4
+}
+
 wait_for_player_exit() {
   local pid
   pid=$(player_pid)
@@ -71,6 +82,7 @@ wait_for_player_exit() {
 if [ "${1:-}" = "--inside-xvfb" ]; then
   shot="$run/screenshot-$(date +%Y%m%d-%H%M%S).png"
   start_player
+  open_link
   sleep 3 # let the window paint
   import -window root "$shot"
   pid=$(player_pid)
@@ -123,9 +135,10 @@ printf '%s' "http://127.0.0.1:$http_port/update/" > "$install/zhost"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # Unattended: every message box answers at once and logs itself to the player's log.
   export AURELO_MESSAGEBOX_ANSWER=ok
-  xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-xvfb
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-xvfb "$link"
 else
   start_player
+  open_link
   echo "run.sh: the player is running; close it to stop the stand-in service"
   wait_for_player_exit
 fi
