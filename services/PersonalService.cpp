@@ -255,7 +255,8 @@ void PersonalService::handleBuyCheck(const QJsonObject &object)
         return;
     }
     const QString confirm = QStringLiteral("需要扣除") + rs + QStringLiteral("听豆,是否购买？");
-    if (MessageBoxHelper::question(nullptr, QStringLiteral("提示"), confirm) == QMessageBox::No)
+    if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), confirm,
+                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return;
     if (m_balance >= price) {
         m_requestKind = BuyDo;
@@ -263,6 +264,7 @@ void PersonalService::handleBuyCheck(const QJsonObject &object)
         return;
     }
     const QString topUp = QStringLiteral("听豆不够，当前听豆为") + QString::number(m_balance) + QStringLiteral("是否进入充值？");
-    if (MessageBoxHelper::question(nullptr, QStringLiteral("提示"), topUp) != QMessageBox::No)
+    if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), topUp,
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::No)
         QDesktopServices::openUrl(QUrl(g_accountBase + QStringLiteral("/User/Pay/index")));
 }

@@ -94,9 +94,9 @@ QMessageBox::StandardButton MessageBoxHelper::ask(Kind kind, QWidget *parent, co
 }
 
 QMessageBox::StandardButton MessageBoxHelper::information(QWidget *parent, const QString &title,
-                                                          const QString &text)
+                                                          const QString &text, QMessageBox::StandardButtons buttons)
 {
-    return ask(Kind::Information, parent, title, text, QMessageBox::Ok);
+    return ask(Kind::Information, parent, title, text, buttons);
 }
 
 QMessageBox::StandardButton MessageBoxHelper::warning(QWidget *parent, const QString &title, const QString &text)
