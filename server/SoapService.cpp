@@ -1,6 +1,7 @@
 #include "SoapService.h"
 
 #include "Payloads.h"
+#include "SoapNamespaces.h"
 #include "Store.h"
 #include "soapH.h"
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-std::string g_ns1, g_ns2, g_ns3;
 std::string s_newestVersion, s_updateArchive; // set once before serving
 
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
@@ -169,34 +169,6 @@ char *copy(struct soap *soap, const std::string &value)
 
 } // namespace
 
-// Namespace table of every message, in the order the envelope declares them: SOAP 1.2
-// envelope and encoding, schema instance, schema, then the service's three namespaces.
-// The service ones are filled in at start because the service namespace is configurable.
-struct Namespace namespaces[] = {
-    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/",
-     nullptr},
-    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/",
-     nullptr},
-    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
-    {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
-    {"ns2", "", nullptr, nullptr},
-    {"ns1", "", nullptr, nullptr},
-    {"ns3", "", nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr},
-};
-
-void SoapService::installNamespaces(const std::string &serviceNs)
-{
-    g_ns1 = serviceNs;
-    if (g_ns1.empty() || g_ns1.back() != '/')
-        g_ns1 += '/';
-    g_ns2 = g_ns1 + "AureloServiceAndroidSoap";
-    g_ns3 = g_ns1 + "AureloServiceAndroidSoap12";
-    namespaces[4].ns = g_ns2.c_str();
-    namespaces[5].ns = g_ns1.c_str();
-    namespaces[6].ns = g_ns3.c_str();
-}
-
 void SoapService::setNewestVersion(const std::string &version, const std::string &archive)
 {
     s_newestVersion = version;
@@ -218,7 +190,7 @@ SoapService::~SoapService()
 bool SoapService::listen(const std::string &host, int port, std::string *error)
 {
     m_master = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_namespaces(m_master, namespaces);
+    soap_set_namespaces(m_master, catalogueNamespaces());
     m_master->bind_flags = SO_REUSEADDR;
     m_master->accept_timeout = -200000; // 200 ms, so that stop() is noticed promptly
     if (!soap_valid_socket(soap_bind(m_master, host.c_str(), port, 64))) {

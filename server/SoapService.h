@@ -21,8 +21,6 @@ public:
     explicit SoapService(Store &store);
     ~SoapService();
 
-    // Installs the namespace table for the service namespace (a URI ending with "/").
-    static void installNamespaces(const std::string &serviceNs);
     // What GetNewestVersion reports: the current release and its update archive.
     static void setNewestVersion(const std::string &version, const std::string &archive);
 

@@ -108,7 +108,6 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    SoapService::installNamespaces(Globals::serviceNs().toStdString());
     SoapService::setNewestVersion(options.updateVersion, SampleCatalogue::kUpdateArchive);
     SoapService soap(store);
     WebSite site(store, {options.dataDir + "/" + SampleCatalogue::kContentDir, options.updateVersion,

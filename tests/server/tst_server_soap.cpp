@@ -3,6 +3,7 @@
 
 #include "Globals.h"
 #include "ServerHarness.h"
+#include "SoapNamespaces.h"
 #include "soapH.h"
 
 #include <QDomDocument>
@@ -16,22 +17,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-std::string s_ns1, s_ns2, s_ns3;
-}
-
-struct Namespace namespaces[] = {
-    {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/",
-     nullptr},
-    {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/",
-     nullptr},
-    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
-    {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
-    {"ns2", "", nullptr, nullptr},
-    {"ns1", "", nullptr, nullptr},
-    {"ns3", "", nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr},
-};
 
 namespace {
 
@@ -48,7 +33,7 @@ CallResult callService(const QString &endpoint, const Operation &operation)
 {
     CallResult outcome;
     struct soap *soap = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_namespaces(soap, namespaces);
+    soap_set_namespaces(soap, catalogueNamespaces());
     soap->connect_timeout = 10;
     soap->recv_timeout = 30;
     char *result = nullptr;
@@ -145,12 +130,6 @@ private:
 private slots:
     void initTestCase()
     {
-        s_ns1 = Globals::serviceNs().toStdString();
-        s_ns2 = s_ns1 + "AureloServiceAndroidSoap";
-        s_ns3 = s_ns1 + "AureloServiceAndroidSoap12";
-        namespaces[4].ns = s_ns2.c_str();
-        namespaces[5].ns = s_ns1.c_str();
-        namespaces[6].ns = s_ns3.c_str();
         QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     }
 
@@ -395,7 +374,7 @@ private slots:
         QCOMPARE(field(records(version.payload).value(0), "version"), QString("v1.07"));
 
         struct soap *soap = soap_new1(SOAP_C_UTFSTRING);
-        soap_set_namespaces(soap, namespaces);
+        soap_set_namespaces(soap, catalogueNamespaces());
         const QByteArray endpoint = m_server.soapEndpoint().toUtf8();
         ns1__HelloWorldResponse hello;
         QCOMPARE(soap_call_ns1__HelloWorld(soap, endpoint.constData(), nullptr, &hello), SOAP_OK);
