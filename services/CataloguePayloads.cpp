@@ -142,6 +142,19 @@ QJsonArray arrayOf(const QJsonObject &object, const QString &key)
     return object.value(key).toArray();
 }
 
+// One record per element of the reply's array under key, each filled from its object.
+template <typename Record, typename Fill>
+QList<Record> readRecords(const QJsonObject &reply, const QString &key, Fill fill)
+{
+    QList<Record> records;
+    for (const QJsonValue &v : arrayOf(reply, key)) {
+        Record record;
+        fill(v.toObject(), &record);
+        records.append(record);
+    }
+    return records;
+}
+
 } // namespace
 
 QString cleanJsonReply(const QByteArray &body)
@@ -228,31 +241,23 @@ BuyReply readBuyReply(const QJsonObject &reply)
 
 QList<CommentRecord> readComments(const QJsonObject &reply)
 {
-    QList<CommentRecord> comments;
-    for (const QJsonValue &v : arrayOf(reply, QStringLiteral("comment"))) {
-        const QJsonObject o = v.toObject();
-        CommentRecord c;
-        c.createtime = readLongNumber(jsonText(o.value(QStringLiteral("createtime"))));
-        c.username = jsonText(o.value(QStringLiteral("username")));
-        c.content = jsonText(o.value(QStringLiteral("content")));
-        comments.append(c);
-    }
-    return comments;
+    return readRecords<CommentRecord>(
+        reply, QStringLiteral("comment"), [](const QJsonObject &o, CommentRecord *c) {
+            c->createtime = readLongNumber(jsonText(o.value(QStringLiteral("createtime"))));
+            c->username = jsonText(o.value(QStringLiteral("username")));
+            c->content = jsonText(o.value(QStringLiteral("content")));
+        });
 }
 
 QList<BoughtBook> readBuyHistory(const QJsonObject &reply)
 {
-    QList<BoughtBook> books;
-    for (const QJsonValue &v : arrayOf(reply, QStringLiteral("buyhistory"))) {
-        const QJsonObject o = v.toObject();
-        BoughtBook b;
-        b.targetId = jsonText(o.value(QStringLiteral("target_id")));
-        b.title = jsonText(o.value(QStringLiteral("title")));
-        b.score = jsonText(o.value(QStringLiteral("score")));
-        b.coverPath = normaliseCoverPath(jsonText(o.value(QStringLiteral("thumb"))));
-        books.append(b);
-    }
-    return books;
+    return readRecords<BoughtBook>(
+        reply, QStringLiteral("buyhistory"), [](const QJsonObject &o, BoughtBook *b) {
+            b->targetId = jsonText(o.value(QStringLiteral("target_id")));
+            b->title = jsonText(o.value(QStringLiteral("title")));
+            b->score = jsonText(o.value(QStringLiteral("score")));
+            b->coverPath = normaliseCoverPath(jsonText(o.value(QStringLiteral("thumb"))));
+        });
 }
 
 QStringList readFavouriteIds(const QJsonObject &reply)
@@ -265,44 +270,30 @@ QStringList readFavouriteIds(const QJsonObject &reply)
 
 QList<BookRecord> readSearchResults(const QJsonObject &reply)
 {
-    QList<BookRecord> books;
-    for (const QJsonValue &v : arrayOf(reply, QStringLiteral("list"))) {
-        const QJsonObject o = v.toObject();
-        BookRecord b;
-        b.id = jsonText(o.value(QStringLiteral("id")));
-        b.title = jsonText(o.value(QStringLiteral("title")));
-        b.score = jsonText(o.value(QStringLiteral("score")));
-        b.coverPath = normaliseCoverPath(jsonText(o.value(QStringLiteral("thumb"))));
-        books.append(b);
-    }
-    return books;
+    return readRecords<BookRecord>(reply, QStringLiteral("list"), [](const QJsonObject &o, BookRecord *b) {
+        b->id = jsonText(o.value(QStringLiteral("id")));
+        b->title = jsonText(o.value(QStringLiteral("title")));
+        b->score = jsonText(o.value(QStringLiteral("score")));
+        b->coverPath = normaliseCoverPath(jsonText(o.value(QStringLiteral("thumb"))));
+    });
 }
 
 QList<PresentRecord> readPresentList(const QJsonObject &reply)
 {
-    QList<PresentRecord> presents;
-    for (const QJsonValue &v : arrayOf(reply, QStringLiteral("list"))) {
-        const QJsonObject o = v.toObject();
-        PresentRecord p;
-        p.id = jsonText(o.value(QStringLiteral("id")));
-        p.name = jsonText(o.value(QStringLiteral("name")));
-        p.price = jsonNumber(o.value(QStringLiteral("price")));
-        p.coverPath = normaliseCoverPath(jsonText(o.value(QStringLiteral("thumb"))));
-        presents.append(p);
-    }
-    return presents;
+    return readRecords<PresentRecord>(
+        reply, QStringLiteral("list"), [](const QJsonObject &o, PresentRecord *p) {
+            p->id = jsonText(o.value(QStringLiteral("id")));
+            p->name = jsonText(o.value(QStringLiteral("name")));
+            p->price = jsonNumber(o.value(QStringLiteral("price")));
+            p->coverPath = normaliseCoverPath(jsonText(o.value(QStringLiteral("thumb"))));
+        });
 }
 
 QList<CastRecord> readHotCast(const QJsonObject &reply)
 {
-    QList<CastRecord> casts;
-    for (const QJsonValue &v : arrayOf(reply, QStringLiteral("list"))) {
-        const QJsonObject o = v.toObject();
-        CastRecord c;
-        c.username = jsonText(o.value(QStringLiteral("username")));
+    return readRecords<CastRecord>(reply, QStringLiteral("list"), [](const QJsonObject &o, CastRecord *c) {
+        c->username = jsonText(o.value(QStringLiteral("username")));
         for (const QJsonValue &book : o.value(QStringLiteral("book")).toArray())
-            c.bookIds.append(jsonText(book.toObject().value(QStringLiteral("id"))));
-        casts.append(c);
-    }
-    return casts;
+            c->bookIds.append(jsonText(book.toObject().value(QStringLiteral("id"))));
+    });
 }
