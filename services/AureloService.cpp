@@ -195,59 +195,52 @@ void AureloService::run()
         return [&, call](auto *response) { return call(ctx, ep, nullptr, pageIndex, response); };
     };
 
+    // Every operation ends the same way: one call, then its completion signal carries the triple.
+    auto finish = [&](void (AureloService::*ended)(QString, bool, QString), auto call, auto result) {
+        const Outcome o = perform(ctx, call, result);
+        emit(this->*ended)(o.res, o.isError, o.errStr);
+    };
+
     switch (OpType) {
-    case OpGetClassList: {
-        const Outcome o = perform(
-            ctx, [&](ns1__GetClassListResponse *r) { return soap_call_ns1__GetClassList(ctx, ep, nullptr, r); },
-            &ns1__GetClassListResponse::ns1__GetClassListResult);
-        emit ended_GetClassList(o.res, o.isError, o.errStr);
+    case OpGetClassList:
+        finish(&AureloService::ended_GetClassList,
+               [&](ns1__GetClassListResponse *r) { return soap_call_ns1__GetClassList(ctx, ep, nullptr, r); },
+               &ns1__GetClassListResponse::ns1__GetClassListResult);
         break;
-    }
-    case OpGetList: {
-        const Outcome o = perform(
-            ctx,
-            [&](ns1__GetListResponse *r) {
-                return soap_call_ns1__GetList(ctx, ep, nullptr, classIndex, pageIndex, orderType, r);
-            },
-            &ns1__GetListResponse::ns1__GetListResult);
-        emit ended_GetList(o.res, o.isError, o.errStr);
+    case OpGetList:
+        finish(&AureloService::ended_GetList,
+               [&](ns1__GetListResponse *r) {
+                   return soap_call_ns1__GetList(ctx, ep, nullptr, classIndex, pageIndex, orderType, r);
+               },
+               &ns1__GetListResponse::ns1__GetListResult);
         break;
-    }
-    case OpGetAlbum: {
-        const Outcome o = perform(
-            ctx,
-            [&](ns1__GetAlbumResponse *r) { return soap_call_ns1__GetAlbum(ctx, ep, nullptr, bookId.data(), r); },
-            &ns1__GetAlbumResponse::ns1__GetAlbumResult);
-        emit ended_GetAlbum(o.res, o.isError, o.errStr);
+    case OpGetAlbum:
+        finish(&AureloService::ended_GetAlbum,
+               [&](ns1__GetAlbumResponse *r) {
+                   return soap_call_ns1__GetAlbum(ctx, ep, nullptr, bookId.data(), r);
+               },
+               &ns1__GetAlbumResponse::ns1__GetAlbumResult);
         break;
-    }
-    case OpGetCommentMost: {
-        const Outcome o = perform(ctx, paged(soap_call_ns1__GetCommentMost),
-                                  &ns1__GetCommentMostResponse::ns1__GetCommentMostResult);
-        emit ended_GetCommentMost(o.res, o.isError, o.errStr);
+    case OpGetCommentMost:
+        finish(&AureloService::ended_GetCommentMost, paged(soap_call_ns1__GetCommentMost),
+               &ns1__GetCommentMostResponse::ns1__GetCommentMostResult);
         break;
-    }
-    case OpGetHottest: {
-        const Outcome o = perform(ctx, paged(soap_call_ns1__GetHottest), &ns1__GetHottestResponse::ns1__GetHottestResult);
-        emit ended_GetHottest(o.res, o.isError, o.errStr);
+    case OpGetHottest:
+        finish(&AureloService::ended_GetHottest, paged(soap_call_ns1__GetHottest),
+               &ns1__GetHottestResponse::ns1__GetHottestResult);
         break;
-    }
-    case OpGetNewest: {
-        const Outcome o = perform(ctx, paged(soap_call_ns1__GetNewest), &ns1__GetNewestResponse::ns1__GetNewestResult);
-        emit ended_GetNewest(o.res, o.isError, o.errStr);
+    case OpGetNewest:
+        finish(&AureloService::ended_GetNewest, paged(soap_call_ns1__GetNewest),
+               &ns1__GetNewestResponse::ns1__GetNewestResult);
         break;
-    }
-    case OpGetRate: {
-        const Outcome o = perform(ctx, paged(soap_call_ns1__GetRate), &ns1__GetRateResponse::ns1__GetRateResult);
-        emit ended_GetRate(o.res, o.isError, o.errStr);
+    case OpGetRate:
+        finish(&AureloService::ended_GetRate, paged(soap_call_ns1__GetRate),
+               &ns1__GetRateResponse::ns1__GetRateResult);
         break;
-    }
-    case OpGetRecommend: {
-        const Outcome o = perform(ctx, paged(soap_call_ns1__GetRecommend),
-                                  &ns1__GetRecommendResponse::ns1__GetRecommendResult);
-        emit ended_GetRecommend(o.res, o.isError, o.errStr);
+    case OpGetRecommend:
+        finish(&AureloService::ended_GetRecommend, paged(soap_call_ns1__GetRecommend),
+               &ns1__GetRecommendResponse::ns1__GetRecommendResult);
         break;
-    }
     default:
         break;
     }
