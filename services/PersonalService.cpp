@@ -248,23 +248,22 @@ void PersonalService::handleBuyCheck(const QJsonObject &object)
     const QString rs = jsonText(object.value(QStringLiteral("rs")));
     if (rs.isEmpty())
         return;
+    // A free book is bought at once; a priced one after the user agrees and when the balance covers it.
     const int price = readNumber(rs);
-    if (price < 1) {
-        m_requestKind = BuyDo;
-        emit signalBuyBookDoBuy();
-        return;
+    if (price >= 1) {
+        const QString confirm = QStringLiteral("需要扣除") + rs + QStringLiteral("听豆,是否购买？");
+        if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), confirm,
+                                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+            return;
+        if (m_balance < price) {
+            const QString topUp = QStringLiteral("听豆不够，当前听豆为") + QString::number(m_balance) +
+                                  QStringLiteral("是否进入充值？");
+            if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), topUp,
+                                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::No)
+                QDesktopServices::openUrl(QUrl(g_accountBase + QStringLiteral("/User/Pay/index")));
+            return;
+        }
     }
-    const QString confirm = QStringLiteral("需要扣除") + rs + QStringLiteral("听豆,是否购买？");
-    if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), confirm,
-                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
-        return;
-    if (m_balance >= price) {
-        m_requestKind = BuyDo;
-        emit signalBuyBookDoBuy();
-        return;
-    }
-    const QString topUp = QStringLiteral("听豆不够，当前听豆为") + QString::number(m_balance) + QStringLiteral("是否进入充值？");
-    if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), topUp,
-                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::No)
-        QDesktopServices::openUrl(QUrl(g_accountBase + QStringLiteral("/User/Pay/index")));
+    m_requestKind = BuyDo;
+    emit signalBuyBookDoBuy();
 }
