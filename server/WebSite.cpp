@@ -131,6 +131,26 @@ QJsonArray bookArray(const std::vector<Store::BookSummary> &books, const char *i
     return list;
 }
 
+// The reply to spending listening beans: the balance after it, or why nothing was spent.
+// A repeated spend is answered as done; the caller says otherwise where it must.
+QJsonObject spendReply(Store::Spend outcome, int balance, const char *noItem)
+{
+    switch (outcome) {
+    case Store::Spend::Done:
+    case Store::Spend::AlreadyDone:
+        break;
+    case Store::Spend::LowBalance:
+        return failure("听豆不足，请先充值");
+    case Store::Spend::NoUser:
+        return failure("请先登陆");
+    case Store::Spend::NoItem:
+        return failure(noItem);
+    }
+    QJsonObject reply = success();
+    reply["deruvo"] = number(balance);
+    return reply;
+}
+
 } // namespace
 
 WebSite::WebSite(Store &store, Options options)
@@ -327,25 +347,16 @@ void WebSite::api(const httplib::Request &request, httplib::Response &response)
     }
     if (action == "doBuy") {
         int balance = 0;
-        switch (store.buy(username, param(request, "bookid"), &balance)) {
-        case Store::Spend::Done: {
-            QJsonObject reply = success();
-            reply["msg"] = QStringLiteral("购买成功");
-            reply["deruvo"] = number(balance);
-            return sendJson(response, reply);
-        }
-        case Store::Spend::AlreadyDone: {
+        const Store::Spend outcome = store.buy(username, param(request, "bookid"), &balance);
+        if (outcome == Store::Spend::AlreadyDone) {
             QJsonObject reply = failure("您已经购买过这本书");
             reply["msg"] = QStringLiteral("已经购买");
             return sendJson(response, reply);
         }
-        case Store::Spend::LowBalance:
-            return sendJson(response, failure("听豆不足，请先充值"));
-        case Store::Spend::NoUser:
-            return sendJson(response, failure("请先登陆"));
-        case Store::Spend::NoItem:
-            return sendJson(response, failure("没有这本书"));
-        }
+        QJsonObject reply = spendReply(outcome, balance, "没有这本书");
+        if (outcome == Store::Spend::Done)
+            reply["msg"] = QStringLiteral("购买成功");
+        return sendJson(response, reply);
     }
     if (action == "getComment") {
         const int page = std::max(0, std::atoi(param(request, "page").c_str()));
@@ -405,20 +416,9 @@ void WebSite::api(const httplib::Request &request, httplib::Response &response)
     }
     if (action == "doPressent") {
         int balance = 0;
-        switch (store.sendPresent(username, param(request, "bookid"), param(request, "typeid"), &balance)) {
-        case Store::Spend::Done:
-        case Store::Spend::AlreadyDone: {
-            QJsonObject reply = success();
-            reply["deruvo"] = number(balance);
-            return sendJson(response, reply);
-        }
-        case Store::Spend::LowBalance:
-            return sendJson(response, failure("听豆不足，请先充值"));
-        case Store::Spend::NoUser:
-            return sendJson(response, failure("请先登陆"));
-        case Store::Spend::NoItem:
-            return sendJson(response, failure("没有这个礼物或这本书"));
-        }
+        const Store::Spend outcome =
+            store.sendPresent(username, param(request, "bookid"), param(request, "typeid"), &balance);
+        return sendJson(response, spendReply(outcome, balance, "没有这个礼物或这本书"));
     }
     if (action == "getPressentList") {
         QJsonArray list;
