@@ -435,15 +435,23 @@ bool Store::topUp(const std::string &username, const std::string &password, int 
     return update.bind(1, amount).bind(2, user->id).run();
 }
 
+namespace {
+// The price of a book, or none for an unknown book; the caller holds the lock.
+std::optional<int> bookPrice(Database &db, int64_t bookId)
+{
+    Statement query(db, "SELECT price FROM books WHERE id = ?1");
+    query.bind(1, bookId);
+    if (!query.step())
+        return std::nullopt;
+    return static_cast<int>(query.integer(0));
+}
+} // namespace
+
 std::optional<int> Store::price(const std::string &bookIdText)
 {
     const int64_t id = parseId(bookIdText);
     auto guard = m_db.lock();
-    Statement query(m_db, "SELECT price FROM books WHERE id = ?1");
-    query.bind(1, id);
-    if (!query.step())
-        return std::nullopt;
-    return static_cast<int>(query.integer(0));
+    return bookPrice(m_db, id);
 }
 
 Store::Spend Store::charge(int64_t userId, int balance, int price, Statement &record, int *balanceAfter)
@@ -480,18 +488,16 @@ Store::Spend Store::buy(const std::string &username, const std::string &bookIdTe
     const auto user = account(username, balanceAfter);
     if (!user)
         return Spend::NoUser;
-    Statement book(m_db, "SELECT price FROM books WHERE id = ?1");
-    book.bind(1, bookId);
-    if (!book.step())
+    const auto price = bookPrice(m_db, bookId);
+    if (!price)
         return Spend::NoItem;
-    const int price = static_cast<int>(book.integer(0));
     Statement owned(m_db, "SELECT 1 FROM purchases WHERE user_id = ?1 AND book_id = ?2");
     owned.bind(1, user->first).bind(2, bookId);
     if (owned.step())
         return Spend::AlreadyDone;
     Statement record(m_db, "INSERT INTO purchases(user_id, book_id, price, time) VALUES(?1, ?2, ?3, ?4)");
-    record.bind(1, user->first).bind(2, bookId).bind(3, price).bind(4, now());
-    return charge(user->first, user->second, price, record, balanceAfter);
+    record.bind(1, user->first).bind(2, bookId).bind(3, *price).bind(4, now());
+    return charge(user->first, user->second, *price, record, balanceAfter);
 }
 
 std::optional<std::vector<Store::BookSummary>> Store::purchases(const std::string &username)
