@@ -1,6 +1,7 @@
 #include "CAdGet.h"
 #include "CAdLabel.h"
 #include "HttpFixture.h"
+#include "UrlCatcher.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -29,15 +30,6 @@ HttpFixture::Reply body(const QByteArray &bytes, const QByteArray &type = "image
     r.body = bytes;
     return r;
 }
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "HttpFixture.h"
 #include "MessageBoxHelper.h"
 #include "PersonalService.h"
+#include "UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QMutex>
@@ -26,16 +27,6 @@ QString queryValue(const QByteArray &target, const QString &key)
 {
     return QUrlQuery(QUrl(QString::fromUtf8(target))).queryItemValue(key, QUrl::FullyDecoded);
 }
-
-// Stands in for the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 } // namespace
 
