@@ -2,11 +2,14 @@
 #include "ListFavorite.h"
 #include "RecordingHost.h"
 #include "TestAudio.h"
+#include "TestBooks.h"
 #include "VLCPlayer.h"
 
 #include <QAction>
 #include <QTreeWidget>
 #include <QtTest>
+
+using TestBooks::book;
 
 class TestListFavorite : public QObject
 {
@@ -17,18 +20,8 @@ private slots:
     void playsAndClearStops();
 
 private:
-    static BookEntity book(const QString &title, const QString &id, const QStringList &lines);
     QString longFile;
 };
-
-BookEntity TestListFavorite::book(const QString &title, const QString &id, const QStringList &lines)
-{
-    BookEntity b;
-    b.title = title;
-    b.id = id;
-    b.chapters = lines;
-    return b;
-}
 
 void TestListFavorite::initTestCase()
 {

@@ -5,6 +5,7 @@
 #include "PersonalService.h"
 #include "RecordingHost.h"
 #include "TestAudio.h"
+#include "TestBooks.h"
 #include "VLCPlayer.h"
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+using TestBooks::book;
 
 class TestListHistory : public QObject
 {
@@ -35,7 +38,6 @@ private slots:
     void pauseAndResumeRequests();
 
 private:
-    static BookEntity book(const QString &title, const QString &id, const QStringList &lines);
     static QStringList addresses(const QTreeWidgetItem *bookItem);
     // Loads a list from the history file now in place.
     std::unique_ptr<ListHistory> loadedList(int expectedBooks);
@@ -47,15 +49,6 @@ private:
     std::unique_ptr<HttpFixture> http;
     std::unique_ptr<RecordingHost> host;
 };
-
-BookEntity TestListHistory::book(const QString &title, const QString &id, const QStringList &lines)
-{
-    BookEntity b;
-    b.title = title;
-    b.id = id;
-    b.chapters = lines;
-    return b;
-}
 
 QStringList TestListHistory::addresses(const QTreeWidgetItem *bookItem)
 {
