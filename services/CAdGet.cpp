@@ -22,6 +22,16 @@ QString positionOf(CAdGet::Kind kind)
     }
 }
 
+// The image address of a position; where the list names a position twice, the later line counts.
+QString imageUrlOf(const QVector<SAdInfo> &info, const QString &position)
+{
+    for (auto it = info.crbegin(); it != info.crend(); ++it) {
+        if (it->position == position)
+            return it->imageUrl;
+    }
+    return QString();
+}
+
 } // namespace
 
 CAdGet::CAdGet(QObject *parent, const QString &siteBase)
@@ -81,12 +91,6 @@ void CAdGet::readList(QNetworkReply *reply)
         if (fields.size() < 3)
             continue;
         m_info.append({fields.at(0), fields.at(1), QString(), fields.at(2)});
-        if (fields.at(0) == QLatin1String("main"))
-            m_mainUrl = fields.at(1);
-        else if (fields.at(0) == QLatin1String("mid"))
-            m_midUrl = fields.at(1);
-        else if (fields.at(0) == QLatin1String("personal"))
-            m_personalUrl = fields.at(1);
     }
 }
 
@@ -106,7 +110,7 @@ void CAdGet::storeImage(const QString &position, const QByteArray &data)
 
 void CAdGet::fetchImage(Kind kind)
 {
-    const QString url = kind == KindMain ? m_mainUrl : kind == KindMid ? m_midUrl : m_personalUrl;
+    const QString url = imageUrlOf(m_info, positionOf(kind));
     if (url.isEmpty())
         return;
     m_kind = kind;

@@ -39,7 +39,4 @@ private:
     QNetworkAccessManager *m_manager = nullptr; // child
     Kind m_kind = KindNone;
     QVector<SAdInfo> m_info;
-    QString m_mainUrl;
-    QString m_midUrl;
-    QString m_personalUrl;
 };
