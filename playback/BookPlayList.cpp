@@ -63,18 +63,16 @@ QTreeWidgetItem *BookPlayList::appendBook(const BookEntity &book, const QList<Ch
     for (const ChapterEntry &entry : chapters) {
         auto *chapter = new QTreeWidgetItem(bookItem, QStringList(entry.title));
         chapter->setData(0, AddressRole, entry.address);
-        chapter->setData(0, IndexRole, chapterCount++);
+        chapter->setData(0, IndexRole, int(chapterItems.size()));
         chapterItems.append(chapter);
     }
-    treeWidget->insertTopLevelItem(topCount++, bookItem);
+    treeWidget->addTopLevelItem(bookItem);
     books.append(book);
     return bookItem;
 }
 
 void BookPlayList::clearBooks()
 {
-    topCount = 0;
-    chapterCount = 0;
     currentIndex = 0;
     books.clear();
     titles.clear();

@@ -47,9 +47,8 @@ protected:
     // Actions offered on a book item, in menu order.
     virtual QList<QAction *> bookActions() const;
 
-    // Creates the book's item with one chapter item per chapter (numbered on from
-    // chapterCount and appended to the play order), inserts it after the other books and
-    // appends the book to books.
+    // Creates the book's item with one chapter item per chapter (numbered on and appended
+    // to the play order), inserts it after the other books and appends the book to books.
     QTreeWidgetItem *appendBook(const BookEntity &book, const QList<ChapterEntry> &chapters);
     QTreeWidgetItem *appendBook(const BookEntity &book) { return appendBook(book, chaptersOf(book)); }
     // The entries of the book that are chapters, in order.
@@ -58,7 +57,6 @@ protected:
     // Empties books, titles, the play order and the tree.
     void clearBooks();
 
-    int topCount = 0;
     QStringList titles;
     QList<BookEntity> books;
     QTreeWidgetItem *contextItem = nullptr;

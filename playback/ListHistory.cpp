@@ -168,7 +168,7 @@ void ListHistory::OnAddPlayList(QString storyTitle, QString storyUrl, BookEntity
     hostStopAllLists();
     hostSetPlayState(false);
 
-    const int first = chapterCount;
+    const int first = int(chapterItems.size());
     QTreeWidgetItem *bookItem = appendBook(book);
     for (int i = first; i < chapterItems.size(); ++i) {
         QTreeWidgetItem *chapter = chapterItems[i];
@@ -220,7 +220,6 @@ void ListHistory::slotActionDelSel()
         titles.removeAt(row);
     delete treeWidget->takeTopLevelItem(row);
     contextItem = nullptr;
-    --topCount;
     renumber();
     if (playingRemoved) {
         player->stop();

@@ -48,7 +48,6 @@ void ListLocal::updateList()
     // so that the current and the next file stay the right ones.
     const QString playing = player->location();
 
-    chapterCount = 0;
     chapterItems.clear();
     nextItem = nullptr;
     treeWidget->clear();
@@ -56,7 +55,7 @@ void ListLocal::updateList()
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         auto *item = new QTreeWidgetItem(QStringList(it.value()));
         item->setData(0, AddressRole, it.key());
-        item->setData(0, IndexRole, chapterCount++);
+        item->setData(0, IndexRole, int(chapterItems.size()));
         chapterItems.append(item);
         items.append(item);
     }

@@ -78,7 +78,6 @@ void PlayListBase::renumber()
 {
     for (int i = 0; i < chapterItems.size(); ++i)
         chapterItems[i]->setData(0, IndexRole, i);
-    chapterCount = int(chapterItems.size());
 }
 
 int PlayListBase::indexOfLocation(const QString &location) const

@@ -92,7 +92,6 @@ protected:
     virtual void positionStep();
 
     QTreeWidget *treeWidget = nullptr;
-    int chapterCount = 0;
     QList<QTreeWidgetItem *> chapterItems;
     int currentIndex = 0;
     QMap<QString, QString> urlTitles;
