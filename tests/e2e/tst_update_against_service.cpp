@@ -2,7 +2,6 @@
 #include "UpdaterTestKit.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,23 +13,6 @@ using namespace UpdaterTestKit;
 class TestUpdateAgainstService : public QObject
 {
     Q_OBJECT
-
-    int runUpdate(const QString &folder, const QString &version, QByteArray *log)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("AURELO_MESSAGEBOX_ANSWER"), QStringLiteral("ok"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(folder);
-        process.start(folder + QStringLiteral("/Update"), {version});
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        *log = process.readAllStandardError();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
 
 private Q_SLOTS:
     void update_data()
@@ -57,7 +39,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(folder + QStringLiteral("/zhost"), server.siteBase().toUtf8() + "/update/"));
 
         QByteArray log;
-        QCOMPARE(runUpdate(folder, installed, &log), 0);
+        QCOMPARE(runUpdater(folder + QStringLiteral("/Update"), folder, {installed}, &log, 60000), 0);
         QCOMPARE(waitForPlayer(folder), QByteArray("installed\n1\nok\n"));
         QCOMPARE(QFile::exists(folder + QStringLiteral("/update/notes.txt")), updates);
         // Only the installation's own files and what the archive brought remain: the

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QList>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,27 @@ inline QByteArray waitForPlayer(const QString &folder, int timeoutMs = 10000)
 {
     const QString path = folder + QStringLiteral("/player-args.txt");
     return QTest::qWaitFor([&] { return QFile::exists(path); }, timeoutMs) ? readFile(path) : QByteArray();
+}
+
+// Runs an updater program in `folder` with every message box answered at once (each written
+// to standard error, which lands in *log). Its exit code; -1 when it crashed or did not end
+// within timeoutMs.
+inline int runUpdater(const QString &program, const QString &folder, const QStringList &arguments,
+                      QByteArray *log, int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("AURELO_MESSAGEBOX_ANSWER"), QStringLiteral("ok"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    *log = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 // Every file and folder below `folder` with its content (folders map to "<dir>").

@@ -1,7 +1,6 @@
 #include "HttpFixture.h"
 #include "UpdaterTestKit.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,19 +18,8 @@ class TestUpdateProgram : public QObject
 
     int runUpdate(const QStringList &arguments)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("AURELO_MESSAGEBOX_ANSWER"), QStringLiteral("ok"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_install->path());
-        process.start(qEnvironmentVariable("AURELO_TEST_BIN_DIR") + QStringLiteral("/Update"), arguments);
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        m_stderr = process.readAllStandardError();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return runUpdater(qEnvironmentVariable("AURELO_TEST_BIN_DIR") + QStringLiteral("/Update"),
+                          m_install->path(), arguments, &m_stderr, 30000);
     }
 
     QString path(const QString &name) const { return m_install->filePath(name); }
