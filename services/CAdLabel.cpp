@@ -5,9 +5,17 @@
 
 namespace {
 
-const QString kMainLabel = QStringLiteral("adMainLabel");
-const QString kMidLabel = QStringLiteral("adMidLabel");
-const QString kPersonalLabel = QStringLiteral("adPersonalLabel");
+// The position a label of that object name shows; empty for any other name.
+QString positionOfLabel(const QString &objectName)
+{
+    if (objectName == QLatin1String("adMainLabel"))
+        return QStringLiteral("main");
+    if (objectName == QLatin1String("adMidLabel"))
+        return QStringLiteral("mid");
+    if (objectName == QLatin1String("adPersonalLabel"))
+        return QStringLiteral("personal");
+    return QString();
+}
 
 } // namespace
 
@@ -18,34 +26,20 @@ CAdLabel::CAdLabel(QWidget *parent)
 
 void CAdLabel::setLink(const QString &position, const QString &link)
 {
-    const QString name = objectName();
-    if (position == QLatin1String("main") && name == kMainLabel)
-        m_mainLink = link;
-    else if (position == QLatin1String("mid") && name == kMidLabel)
-        m_midLink = link;
-    else if (position == QLatin1String("personal") && name == kPersonalLabel)
-        m_personalLink = link;
+    const QString own = positionOfLabel(objectName());
+    if (!own.isEmpty() && position == own)
+        m_links.insert(position, link);
 }
 
 QString CAdLabel::link(const QString &position) const
 {
-    if (position == QLatin1String("main"))
-        return m_mainLink;
-    if (position == QLatin1String("mid"))
-        return m_midLink;
-    if (position == QLatin1String("personal"))
-        return m_personalLink;
-    return QString();
+    return m_links.value(position);
 }
 
 void CAdLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QString name = objectName();
-    if (name == kMainLabel && !m_mainLink.isEmpty())
-        QDesktopServices::openUrl(QUrl(m_mainLink));
-    else if (name == kMidLabel && !m_midLink.isEmpty())
-        QDesktopServices::openUrl(QUrl(m_midLink));
-    else if (name == kPersonalLabel && !m_personalLink.isEmpty())
-        QDesktopServices::openUrl(QUrl(m_personalLink));
+    const QString target = m_links.value(positionOfLabel(objectName()));
+    if (!target.isEmpty())
+        QDesktopServices::openUrl(QUrl(target));
     QLabel::mouseReleaseEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 #include <QString>
 
@@ -19,7 +20,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QString m_mainLink;
-    QString m_midLink;
-    QString m_personalLink;
+    QHash<QString, QString> m_links; // by position; only this label's own position is ever stored
 };
