@@ -132,7 +132,6 @@ void BookPlayList::slotActionDownAll()
     for (int i = 0; i < book->childCount(); ++i)
         downloadAddresses.append(addressOf(book->child(i)));
     downloadIndex = 0;
-    downloadTotal = int(downloadAddresses.size());
     connect(service, &PersonalService::doBuyFinished, this, &BookPlayList::slotBuyFinished, Qt::UniqueConnection);
     service->buyBook(downloadBookId);
 }
@@ -150,7 +149,7 @@ void BookPlayList::slotBuyFinished(QString, bool isSuccess)
 
 void BookPlayList::slotDownBook()
 {
-    if (downloadIndex >= downloadTotal) {
+    if (downloadIndex >= downloadAddresses.size()) {
         downloadTimer.stop();
         return;
     }

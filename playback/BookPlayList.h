@@ -66,7 +66,6 @@ protected:
     QAction *actionCollapseAll = nullptr;
     QString downloadBookId;
     int downloadIndex = 0;
-    int downloadTotal = 0;
     QTimer downloadTimer;
 
 private:
