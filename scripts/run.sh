@@ -2,6 +2,7 @@
 # Builds the player and runs it against the local stand-in service with its sample catalogue.
 #
 #   bash scripts/run.sh [aurelo://<album id>/]
+#   bash scripts/run.sh --tour
 #
 # Installs the Debian packages, builds everything (build/ or $AURELO_BUILD_DIR), starts the
 # stand-in service in the background, lays out an installation folder in .run/install
@@ -11,6 +12,10 @@
 # screenshot is saved and its path printed, and the player is ended.
 # With a link, the link is then handed to the running player the way a browser would (a second
 # start that forwards it), so that the album's first chapter plays.
+# With --tour, a guided tour walks a listener's journey through the player's window under Xvfb
+# (catalogue, a category, a book's page, playing, the user tab after signing in as demo, the
+# download tab, the local files list) in a fresh installation folder, saves a screenshot per
+# step in .run/tour-<time>/ and prints their paths.
 # Ports: AURELO_HTTP_PORT (8080) and AURELO_SOAP_PORT (8002).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -132,7 +137,15 @@ if [ -x "$bin/Update" ]; then cp "$bin/Update" "$install/"; else rm -f "$install
 cp "$bin/skin/2.png" "$install/skin/"
 printf '%s' "http://127.0.0.1:$http_port/update/" > "$install/zhost"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$link" = "--tour" ]; then
+  tour="$run/tour-$(date +%Y%m%d-%H%M%S)"
+  rm -rf "$run/tour-install"
+  mkdir -p "$run/tour-install/skin" "$tour"
+  cp "$bin/skin/2.png" "$run/tour-install/skin/"
+  (cd "$run/tour-install" && AURELO_VLC_ARGS="--aout=adummy --quiet" \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$bin/aurelo-tour" "$tour" 2>"$run/tour.log")
+  echo "run.sh: tour screenshots in $tour (log: $run/tour.log)"
+elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # Unattended: every message box answers at once and logs itself to the player's log.
   export AURELO_MESSAGEBOX_ANSWER=ok
   xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-xvfb "$link"

@@ -22,6 +22,7 @@ public:
     QString soapEndpoint() const;
     QString siteBase() const;
     QString errorText() const { return m_error; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QTemporaryDir m_data;
