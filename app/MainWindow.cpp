@@ -144,6 +144,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
 
 MainWindow::~MainWindow()
 {
+    // An album request still under way is given up and released with the window.
+    if (albumClient) {
+        disconnect(albumClient, nullptr, this, nullptr);
+        albumClient->abandon();
+        albumClient->wait();
+        delete albumClient;
+    }
     if (ListHost::instance() == this)
         ListHost::setInstance(nullptr);
     if (theInstance() == this)
@@ -399,7 +406,10 @@ void MainWindow::loadAlbum(QString id)
         if (albumClient == client)
             albumClient = nullptr;
     });
-    albumClient->start_GetAlbum(id);
+    if (!albumClient->start_GetAlbum(id)) {
+        delete albumClient; // refused (an empty id): nothing runs, nothing is left behind
+        albumClient = nullptr;
+    }
 }
 
 void MainWindow::slotGetAlbum(QString res, bool isError, QString errStr)

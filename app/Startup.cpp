@@ -48,10 +48,10 @@ bool Startup::handOffToUpdater(int argc)
 {
     if (argc != 1 || !QFile::exists(g_updaterFile))
         return false;
-    // Not waited for: the updater outlives the player and starts it again with "ok".
-    QProcess::startDetached(QDir(g_programDir).absoluteFilePath(g_updaterFile), {g_version},
-                            g_programDir);
-    return true;
+    // Not waited for: the updater outlives the player and starts it again with "ok". An
+    // updater that cannot be run leaves the player to start as if there were none.
+    return QProcess::startDetached(QDir(g_programDir).absoluteFilePath(g_updaterFile), {g_version},
+                                   g_programDir);
 }
 
 bool Startup::carriesLink(const QString &argument)

@@ -1,5 +1,7 @@
 #include "HistoryFile.h"
 
+#include "BoundedXml.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -89,8 +91,11 @@ bool HistoryFile::load(const QString &path, Contents *contents)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // A corrupted file must not hold the start for minutes: it is read whole, checked by a
+    // linear scan, and only then handed to the DOM parser.
+    const QByteArray bytes = file.read(BoundedXml::Limits().maxChars + 1);
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!BoundedXml::acceptable(bytes) || !doc.setContent(bytes))
         return false;
     const QDomElement root = doc.documentElement();
     if (root.isNull())

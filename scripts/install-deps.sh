@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-wqy-microhei
   xvfb xauth x11-apps imagemagick
   curl zip unzip procps
+  clang libclang-rt-14-dev llvm ccache
 )
 
 missing=()

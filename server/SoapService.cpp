@@ -137,24 +137,82 @@ ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stop
     return ReadResult::Ok;
 }
 
+// The service namespace of the catalogue operations, as the namespace table names it.
+const char *serviceNamespace()
+{
+    for (const Namespace *entry = catalogueNamespaces(); entry->id; ++entry) {
+        if (std::strcmp(entry->id, "ns1") == 0)
+            return entry->ns;
+    }
+    return "";
+}
+
+enum class Body
+{
+    Envelope,    // a SOAP 1.2 envelope whose operation is in the service namespace
+    NotEnvelope, // not XML, a document type declaration, or another root
+    OtherAction  // an envelope, but its operation element is foreign to the service
+};
+
 // A request body is accepted when it is well-formed XML without a document type declaration
-// (no entity tricks) whose root is a SOAP 1.2 Envelope.
-bool isEnvelope(const char *data, size_t size)
+// (no entity tricks) whose root is a SOAP 1.2 Envelope, and whose Body's first element is in
+// the service namespace.
+Body classifyBody(const char *data, size_t size)
 {
     QXmlStreamReader reader(QByteArray::fromRawData(data, static_cast<int>(size)));
-    bool rootSeen = false;
+    int depth = 0;
+    bool inBody = false;
+    bool operationSeen = false;
+    bool operationOurs = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD)
-            return false;
-        if (token == QXmlStreamReader::StartElement && !rootSeen) {
-            rootSeen = true;
-            if (reader.name() != QLatin1String("Envelope") ||
-                reader.namespaceUri() != QLatin1String(kEnvelopeNs))
-                return false;
+            return Body::NotEnvelope;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth == 1 && (reader.name() != QLatin1String("Envelope") ||
+                           reader.namespaceUri() != QLatin1String(kEnvelopeNs)))
+            return Body::NotEnvelope;
+        if (depth == 2)
+            inBody = reader.name() == QLatin1String("Body") && reader.namespaceUri() == QLatin1String(kEnvelopeNs);
+        if (depth == 3 && inBody && !operationSeen) {
+            operationSeen = true;
+            operationOurs = reader.namespaceUri() == QLatin1String(serviceNamespace());
         }
     }
-    return rootSeen && !reader.hasError();
+    if (depth != 0 || reader.hasError())
+        return Body::NotEnvelope;
+    return operationOurs ? Body::Envelope : Body::OtherAction;
+}
+
+// What the service's web server says before any SOAP is read: the service lives at one
+// address, and takes SOAP 1.2 only. Empty when the request may go on.
+const char *refusal(const std::string &request, size_t bodyStart)
+{
+    const size_t lineEnd = request.find("\r\n");
+    const std::string line = request.substr(0, lineEnd);
+    const size_t space = line.find(' ');
+    const std::string method = line.substr(0, space);
+    std::string target = space == std::string::npos ? std::string() : line.substr(space + 1);
+    target = target.substr(0, target.find(' '));
+    const std::string path = target.substr(0, target.find('?'));
+    if (lowerCase(path) != "/aureloserviceandroid.asmx")
+        return "404 Not Found";
+    if (method != "POST")
+        return "405 Method Not Allowed";
+    const std::string header = lowerCase(request.substr(0, bodyStart));
+    const size_t field = header.find("\r\ncontent-type:");
+    if (field == std::string::npos)
+        return "415 Unsupported Media Type";
+    size_t value = field + 15;
+    while (value < header.size() && header[value] == ' ')
+        ++value;
+    if (header.compare(value, 20, "application/soap+xml") != 0)
+        return "415 Unsupported Media Type";
+    return nullptr;
 }
 
 std::string text(const char *value)
@@ -275,19 +333,29 @@ void SoapService::serve(struct soap *connection)
     case ReadResult::NoLength:
         sendPlain(connection->socket, "411 Length Required");
         break;
-    case ReadResult::Ok:
-        if (state.request.compare(0, 5, "POST ") == 0 &&
-            !isEnvelope(state.request.data() + bodyStart, state.request.size() - bodyStart)) {
+    case ReadResult::Ok: {
+        if (const char *status = refusal(state.request, bodyStart)) {
+            sendPlain(connection->socket, status);
+            break;
+        }
+        const Body body = classifyBody(state.request.data() + bodyStart, state.request.size() - bodyStart);
+        if (body != Body::Envelope) {
             soap_begin(connection);
             soap_set_version(connection, 2);
             connection->keep_alive = 0;
-            soap_sender_fault(connection, "Malformed request: the body is not a SOAP 1.2 envelope", nullptr);
+            soap_sender_fault(connection,
+                              body == Body::NotEnvelope
+                                  ? "Malformed request: the body is not a SOAP 1.2 envelope"
+                                  : "Unable to handle request without a valid action parameter. Please supply a "
+                                    "valid soap action.",
+                              nullptr);
             soap_send_fault(connection);
             break;
         }
         connection->frecv = replay;
         soap_serve(connection); // answers a Fault itself for unknown operations or bad values
         break;
+    }
     }
     soap_closesock(connection);
     soap_destroy(connection);

@@ -287,7 +287,7 @@ std::optional<std::string> Store::chapterClip(int64_t bookId, int index)
     return query.text(0);
 }
 
-std::vector<Store::Comment> Store::comments(const std::string &bookIdText, int offset, int limit)
+std::vector<Store::Comment> Store::comments(const std::string &bookIdText, int64_t offset, int limit)
 {
     const int64_t id = parseId(bookIdText);
     if (id == 0 || limit <= 0)
@@ -295,7 +295,7 @@ std::vector<Store::Comment> Store::comments(const std::string &bookIdText, int o
     auto guard = m_db.lock();
     Statement query(m_db, "SELECT createtime, username, content FROM comments WHERE book_id = ?1 "
                           "ORDER BY createtime DESC, id DESC LIMIT ?2 OFFSET ?3");
-    query.bind(1, id).bind(2, limit).bind(3, offset < 0 ? 0 : offset);
+    query.bind(1, id).bind(2, limit).bind(3, offset < 0 ? int64_t(0) : offset);
     std::vector<Comment> list;
     while (query.step())
         list.push_back({query.integer(0), query.text(1), query.text(2)});

@@ -95,7 +95,7 @@ public:
     std::vector<BookSummary> search(const std::string &key, int page, int pageSize);
     std::optional<Album> album(const std::string &idText);
     std::optional<std::string> chapterClip(int64_t bookId, int index);
-    std::vector<Comment> comments(const std::string &bookIdText, int offset, int limit);
+    std::vector<Comment> comments(const std::string &bookIdText, int64_t offset, int limit);
     bool addComment(const std::string &bookIdText, const std::string &username, const std::string &content);
     std::vector<std::string> searchTags();
     void addSuggestion(const std::string &info, const std::string &contact);

@@ -1,5 +1,9 @@
 #include "WebSite.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
 #include "Store.h"
 
 #include <httplib.h>
@@ -19,6 +23,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A comment may be long (a review of several thousand Chinese characters); the bound is
+// in characters, not bytes.
+constexpr size_t kMaxCommentCharacters = 20000;
+
+size_t utf8Characters(const std::string &text)
+{
+    size_t count = 0;
+    for (const unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+// A decimal parameter clamped into [low, high]; text that is no number reads as 0 (then
+// clamped). Never overflows, whatever the text.
+int64_t boundedNumber(const std::string &text, int64_t low, int64_t high)
+{
+    errno = 0;
+    char *end = nullptr;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        value = 0;
+    return std::clamp<int64_t>(value, low, high);
+}
 
 constexpr const char *kApiPrefix = "Home/Json/";
 constexpr int kNewAccountBalance = 100;
@@ -359,9 +387,11 @@ void WebSite::api(const httplib::Request &request, httplib::Response &response)
         return sendJson(response, reply);
     }
     if (action == "getComment") {
-        const int page = std::max(0, std::atoi(param(request, "page").c_str()));
-        const int no = std::clamp(std::atoi(param(request, "no").c_str()), 1, 10000);
-        const auto comments = store.comments(param(request, "bookid"), page * no, no);
+        // Any text, however long or negative, reads as a value within its range; the offset
+        // is computed in 64 bits.
+        const int64_t page = boundedNumber(param(request, "page"), 0, INT32_MAX);
+        const int64_t no = boundedNumber(param(request, "no"), 1, 10000);
+        const auto comments = store.comments(param(request, "bookid"), page * no, int(no));
         QJsonObject reply = success();
         if (comments.empty()) {
             reply["comment"] = QStringLiteral("null");
@@ -379,7 +409,7 @@ void WebSite::api(const httplib::Request &request, httplib::Response &response)
         const std::string content = param(request, "content");
         if (!store.user(username))
             return sendJson(response, failure("请先登陆"));
-        if (content.empty() || content.size() > 4000)
+        if (content.empty() || utf8Characters(content) > kMaxCommentCharacters)
             return sendJson(response, failure("评论内容不能为空或过长"));
         return sendJson(response, store.addComment(param(request, "target_id"), username, content)
                                       ? success()
@@ -471,7 +501,7 @@ void WebSite::topUp(const httplib::Request &request, httplib::Response &response
 {
     if (request.method == "POST") {
         const std::string username = param(request, "username");
-        const int amount = std::atoi(param(request, "amount").c_str());
+        const int amount = int(boundedNumber(param(request, "amount"), INT32_MIN, INT32_MAX));
         if (m_store.topUp(username, param(request, "password"), amount))
             return sendPage(response, "充值成功",
                             "<p>" + htmlEscape(username) + " 充值" + std::to_string(amount) + "听豆。</p>");

@@ -7,11 +7,50 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
 
 namespace {
 
 std::atomic<int> s_connectTimeoutMs{15000};
 std::atomic<int> s_ioTimeoutMs{30000};
+std::atomic<int> s_deadlineMs{60000};
+
+using Clock = std::chrono::steady_clock;
+
+// Watches the receiving side of one call: a server that trickles a byte now and then
+// keeps every single read within its time-out, so the whole answer has a deadline of its
+// own; an abandoned call stops at the next look. Installed as the runtime's receive hook.
+struct CallGuard
+{
+    Clock::time_point deadline;
+    const std::atomic<bool> *abandoned = nullptr;
+    size_t (*receive)(soap *, char *, size_t) = nullptr;
+    bool timedOut = false;
+};
+
+size_t guardedReceive(soap *ctx, char *buffer, size_t length)
+{
+    auto *guard = static_cast<CallGuard *>(ctx->user);
+    // One read waits at most the read time-out, the whole answer at most the deadline.
+    const auto readEnd = Clock::now() + std::chrono::milliseconds(AureloService::ioTimeoutMs());
+    for (;;) {
+        if (guard->abandoned->load())
+            return 0;
+        const auto now = Clock::now();
+        if (now >= guard->deadline)
+            guard->timedOut = true;
+        if (now >= guard->deadline || now >= readEnd)
+            return 0;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(guard->deadline, readEnd) - now);
+        pollfd watched{ctx->socket, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, int(std::min<long long>(left.count() + 1, 200)));
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return guard->receive(ctx, buffer, length);
+    }
+}
 
 // gSOAP time-outs: positive values are seconds, negative values microseconds.
 int soapTimeout(int ms)
@@ -24,9 +63,12 @@ int soapTimeout(int ms)
 class SoapContext
 {
 public:
-    SoapContext()
+    explicit SoapContext(CallGuard *guard)
         : m_soap(soap_new1(SOAP_C_UTFSTRING))
     {
+        guard->receive = m_soap->frecv;
+        m_soap->user = guard;
+        m_soap->frecv = guardedReceive;
         soap_set_namespaces(m_soap, catalogueNamespaces());
         m_soap->connect_timeout = soapTimeout(AureloService::connectTimeoutMs());
         m_soap->send_timeout = soapTimeout(AureloService::ioTimeoutMs());
@@ -61,6 +103,10 @@ Outcome outcomeOf(soap *ctx, int rc, const char *resultXml)
     Outcome outcome;
     if (rc != SOAP_OK) {
         outcome.isError = true;
+        if (static_cast<CallGuard *>(ctx->user)->timedOut) {
+            outcome.errStr = QStringLiteral("Timed out: no complete answer within %1 ms").arg(AureloService::deadlineMs());
+            return outcome;
+        }
         const char **reason = soap_faultstring(ctx);
         if (reason && *reason && **reason) {
             outcome.errStr = QString::fromUtf8(*reason);
@@ -119,10 +165,30 @@ int AureloService::ioTimeoutMs()
     return s_ioTimeoutMs;
 }
 
+void AureloService::setDeadline(int ms)
+{
+    s_deadlineMs = ms;
+}
+
+int AureloService::deadlineMs()
+{
+    return s_deadlineMs;
+}
+
+void AureloService::abandon()
+{
+    m_abandoned = true;
+}
+
 bool AureloService::launch(Operation op)
 {
     OpType = op;
     start(); // inherits the calling thread's priority
+    // A thread that could not be created: the request is refused, nothing will be emitted.
+    if (!isRunning() && !isFinished()) {
+        OpType = OpNone;
+        return false;
+    }
     return true;
 }
 
@@ -184,7 +250,10 @@ bool AureloService::start_GetRecommend(int page)
 
 void AureloService::run()
 {
-    SoapContext context;
+    CallGuard guard;
+    guard.deadline = Clock::now() + std::chrono::milliseconds(s_deadlineMs.load());
+    guard.abandoned = &m_abandoned;
+    SoapContext context(&guard);
     soap *ctx = context.get();
     const QByteArray url = endpoint.toUtf8();
     const char *ep = url.constData();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 
 // Ordering of a category's book list, sent as GetList's orderType. The fixed underlying
 // type lets a caller pass any integer through (the service decides what it means).
@@ -45,6 +46,13 @@ public:
     static void setTimeouts(int connectMs, int ioMs);
     static int connectTimeoutMs();
     static int ioTimeoutMs();
+    // Deadline of a whole call's answer (milliseconds), however slowly it trickles in.
+    static void setDeadline(int ms);
+    static int deadlineMs();
+
+    // Gives up a call under way: it ends at once as a failure (its completion signal is
+    // still emitted). Used when the program quits with a call in flight.
+    void abandon();
 
 public slots:
     bool start_GetClassList();
@@ -79,4 +87,5 @@ private:
     int orderType = 0;
     int pageIndex = 0;
     QString id;
+    std::atomic<bool> m_abandoned{false};
 };

@@ -11,7 +11,9 @@ namespace {
 // application and on its thread; elsewhere the default cover stays null.
 QPixmap defaultCover()
 {
-    if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+    // A checked cast: in a program with only a core application there is no GUI at all.
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
         return QPixmap();
     static const QPixmap *cover = [] {
         const QPixmap logo(QStringLiteral(":/main/image/logo_96x.png"));

@@ -57,7 +57,7 @@ void CAdGet::httpFinished(QNetworkReply *reply)
 
     switch (m_kind) {
     case KindList:
-        readList(reply);
+        m_info += readList(reply);
         fetchImage(KindMain);
         break;
     case KindMain:
@@ -78,20 +78,20 @@ void CAdGet::httpFinished(QNetworkReply *reply)
     }
 }
 
-// Up to three lines "position^image address^link". A line with fewer than three fields
-// is skipped; the link does not keep the line terminator.
-void CAdGet::readList(QNetworkReply *reply)
+QVector<SAdInfo> CAdGet::readList(QIODevice *list)
 {
+    QVector<SAdInfo> info;
     for (int i = 0; i < 3; ++i) {
         QStringDecoder decoder(QStringConverter::System);
-        QString line = decoder.decode(reply->readLine());
+        QString line = decoder.decode(list->readLine());
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const QStringList fields = line.split(QLatin1Char('^'));
         if (fields.size() < 3)
             continue;
-        m_info.append({fields.at(0), fields.at(1), QString(), fields.at(2)});
+        info.append({fields.at(0), fields.at(1), QString(), fields.at(2)});
     }
+    return info;
 }
 
 // A picture that cannot be decoded or stored leaves the position's imagePath empty.

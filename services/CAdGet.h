@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -25,6 +26,11 @@ public:
     // Local file of a position's image: current directory + "/SongImage/<position>.jpg".
     static QString imageFile(const QString &position);
 
+    // Reads up to three lines "position^image address^link" of the list file, in the
+    // system's 8-bit code page; a line with fewer than three fields is skipped and the link
+    // does not keep the line terminator.
+    static QVector<SAdInfo> readList(QIODevice *list);
+
 signals:
     void sig_getAdFinish(QVector<SAdInfo> info);
 
@@ -32,7 +38,6 @@ private slots:
     void httpFinished(QNetworkReply *reply);
 
 private:
-    void readList(QNetworkReply *reply);
     void storeImage(const QString &position, const QByteArray &data);
     void fetchImage(Kind kind);
 

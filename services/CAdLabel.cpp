@@ -38,8 +38,10 @@ QString CAdLabel::link(const QString &position) const
 
 void CAdLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QString target = m_links.value(positionOfLabel(objectName()));
-    if (!target.isEmpty())
-        QDesktopServices::openUrl(QUrl(target));
+    // The link comes from a file on the web: only a web address is handed to the desktop,
+    // never a local file, a share or another program's scheme.
+    const QUrl target(m_links.value(positionOfLabel(objectName())).trimmed());
+    if (target.isValid() && (target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https")))
+        QDesktopServices::openUrl(target);
     QLabel::mouseReleaseEvent(event);
 }

@@ -1,9 +1,12 @@
 #include "CataloguePayloads.h"
 
+#include "BoundedXml.h"
+
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QSet>
 #include <QStringDecoder>
 
 // --- numbers and times -----------------------------------------------------------------
@@ -41,10 +44,11 @@ QString formatShortDateTime(qint64 seconds)
 
 namespace {
 
-// The root element of a payload document, or a null element when the text is no XML.
+// The root element of a payload document, or a null element when the text is no XML or
+// is deeper, larger or more attribute-laden than any real payload.
 QDomElement payloadRoot(const QString &xml, QDomDocument *doc)
 {
-    if (!doc->setContent(xml))
+    if (!BoundedXml::acceptable(xml) || !doc->setContent(xml))
         return QDomElement();
     return doc->documentElement();
 }
@@ -258,6 +262,17 @@ QList<BoughtBook> readBuyHistory(const QJsonObject &reply)
             b->score = jsonText(o.value(QStringLiteral("score")));
             b->coverPath = normaliseCoverPath(jsonText(o.value(QStringLiteral("thumb"))));
         });
+}
+
+void addBoughtIds(QStringList *ids, const QList<BoughtBook> &books)
+{
+    QSet<QString> known(ids->cbegin(), ids->cend());
+    for (const BoughtBook &book : books) {
+        if (!known.contains(book.targetId)) {
+            known.insert(book.targetId);
+            ids->append(book.targetId);
+        }
+    }
 }
 
 QStringList readFavouriteIds(const QJsonObject &reply)

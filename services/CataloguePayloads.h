@@ -114,6 +114,9 @@ struct BoughtBook
     QString coverPath; // normalised "thumb"
 };
 QList<BoughtBook> readBuyHistory(const QJsonObject &reply);
+// Appends the id of every book not yet in ids, in reply order, each once. Linear in the
+// number of ids and books, so that a reply of a hundred thousand records stays quick.
+void addBoughtIds(QStringList *ids, const QList<BoughtBook> &books);
 
 QStringList readFavouriteIds(const QJsonObject &reply);
 QList<BookRecord> readSearchResults(const QJsonObject &reply);

@@ -205,12 +205,8 @@ void PersonalService::httpFinished(QNetworkReply *reply)
         break;
     case BuyHistory:
         emit signalGetBuyHistoryFinished(json, status);
-        if (status) {
-            for (const BoughtBook &book : readBuyHistory(object)) {
-                if (!m_boughtIds.contains(book.targetId))
-                    m_boughtIds.append(book.targetId);
-            }
-        }
+        if (status)
+            addBoughtIds(&m_boughtIds, readBuyHistory(object));
         break;
     case PostComment:
         emit signalCommentFinished(json, status);

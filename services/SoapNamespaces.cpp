@@ -18,10 +18,12 @@ struct ServiceUris
     QByteArray ns3 = ns1 + "AureloServiceAndroidSoap12";
 };
 
+// Never destroyed: a call still running on its own thread while the program exits reads
+// the table until its very end.
 const ServiceUris &serviceUris()
 {
-    static const ServiceUris uris;
-    return uris;
+    static const ServiceUris *uris = new ServiceUris;
+    return *uris;
 }
 
 } // namespace

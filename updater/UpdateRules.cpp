@@ -46,9 +46,42 @@ bool isSafeEntryName(const QString &name)
     return true;
 }
 
+namespace {
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+} // namespace
+
+QUrl fileAddress(const QString &serverPrefix, const QString &name)
+{
+    // Line ends and other control characters are left to the address's own escaping.
+    QString escaped;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !isControl(name.at(i)))
+            continue;
+        escaped += QString::fromLatin1(QUrl::toPercentEncoding(name.mid(start, i - start)));
+        if (i < name.size())
+            escaped += name.at(i);
+        start = i + 1;
+    }
+    return QUrl(serverPrefix + escaped);
+}
+
 QString localFileName(const QUrl &address, const QString &serverPrefix)
 {
-    QString name = address.toString();
+    // Escapes are decoded, except those of control characters: a name never holds a line end.
+    const QString decoded = QUrl::fromPercentEncoding(address.toEncoded());
+    QString name;
+    for (const QChar c : decoded) {
+        if (isControl(c))
+            name += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            name += c;
+    }
     if (!serverPrefix.isEmpty())
         name.remove(serverPrefix, Qt::CaseInsensitive);
     return name;

@@ -21,8 +21,15 @@ bool isPlainFileName(const QString &name);
 // (no leading separator, no drive), and no ".." component in either separator form.
 bool isSafeEntryName(const QString &name);
 
-// The local file name of a fetched address: the address as text with every occurrence of
-// the server prefix removed, ignoring letter case.
+// The address of a file on the update server: the prefix followed by the name, every
+// character of the name that an address would alter ("%", "`", "#", "?", spaces ...)
+// escaped so that the name arrives as written. A line end stays as it is (and is then
+// escaped by the address itself, so such a name never comes back).
+QUrl fileAddress(const QString &serverPrefix, const QString &name);
+
+// The local file name of a fetched address: the address as text, escapes decoded, with
+// every occurrence of the server prefix removed, ignoring letter case. For any plain file
+// name, localFileName(fileAddress(prefix, name), prefix) is that name.
 QString localFileName(const QUrl &address, const QString &serverPrefix);
 
 } // namespace UpdateRules

@@ -74,7 +74,7 @@ void UpdateWidget::requestVersionFile()
 
 void UpdateWidget::get(const QString &fileName)
 {
-    manager->get(QNetworkRequest(QUrl(m_serverPrefix + fileName)));
+    manager->get(QNetworkRequest(UpdateRules::fileAddress(m_serverPrefix, fileName)));
 }
 
 void UpdateWidget::showError(const QString &text)
@@ -174,6 +174,9 @@ void UpdateWidget::install()
         break;
     case ZipUnpacker::Status::OpenFailed:
         MessageBoxHelper::information(this, kNoticeTitle, QStringLiteral("打开更新包出错！"));
+        break;
+    case ZipUnpacker::Status::TooLarge:
+        MessageBoxHelper::information(this, kNoticeTitle, QStringLiteral("更新包解压后过大，未安装更新"));
         break;
     case ZipUnpacker::Status::UnsafeEntry:
     case ZipUnpacker::Status::WriteFailed:

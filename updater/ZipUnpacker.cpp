@@ -1,5 +1,6 @@
 #include "ZipUnpacker.h"
 
+#include "Globals.h"
 #include "UpdateRules.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/unzip.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr unsigned long kUtf8NameFlag = 0x800;
@@ -25,7 +28,27 @@ struct Entry
     QString relative;      // name with "\\" read as "/"
     bool isFolder = false;
     QFile::Permissions permissions; // empty when the archive carries none
+    quint64 declaredSize = 0;       // unpacked size as the archive states it
 };
+
+// The two programs of the installation must stay runnable whatever mode the archive stores.
+bool isProgram(const QString &relative)
+{
+    return relative == g_playerFile || relative == g_updaterFile;
+}
+
+QFile::Permissions runnable(QFile::Permissions p)
+{
+    p |= QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+         QFile::ExeUser;
+    if (p & QFile::ReadGroup)
+        p |= QFile::ExeGroup;
+    if (p & QFile::ReadOther)
+        p |= QFile::ExeOther;
+    return p;
+}
+
+std::atomic<quint64> s_maxUnpackedBytes{quint64(512) * 1024 * 1024};
 
 QFile::Permissions permissionsFromMode(unsigned mode)
 {
@@ -62,8 +85,10 @@ bool readCurrentEntry(QuaZip &zip, Entry *entry)
     entry->relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     entry->isFolder = entry->relative.endsWith(QLatin1Char('/'));
     const unsigned mode = unsigned(info.external_fa >> 16) & 0777;
+    // The owner may always read and write; group and others never write.
     if ((info.version >> 8) == kMadeOnUnix && mode != 0)
-        entry->permissions = permissionsFromMode(mode | 0600);
+        entry->permissions = permissionsFromMode((mode | 0600) & ~0022u);
+    entry->declaredSize = info.uncompressed_size;
     return true;
 }
 
@@ -119,6 +144,10 @@ public:
                 return false;
         }
         if (permissions)
+            permissions &= ~(QFile::WriteGroup | QFile::WriteOther);
+        if (isProgram(entry.relative))
+            permissions = runnable(permissions ? permissions : QFile(staged).permissions());
+        if (permissions)
             QFile::setPermissions(staged, permissions);
         if (!QFile::rename(staged, target)) {
             if (!placed.backup.isEmpty())
@@ -155,30 +184,54 @@ private:
     QStringList m_createdFolders;
 };
 
-bool stageEntry(QuaZip &zip, const Entry &entry, const QString &stagingDir)
+// Copies the current entry to the staging folder in chunks, never holding more than one
+// chunk in memory. `budget` is what may still be unpacked; an entry that would exceed it
+// (whatever its header claims) stops with TooLarge.
+ZipUnpacker::Status stageEntry(QuaZip &zip, const Entry &entry, const QString &stagingDir, quint64 *budget)
 {
-    QuaZipFile source(&zip);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = source.readAll();
-    source.close();
-    if (source.getZipError() != UNZ_OK)
-        return false;
-
     const QString staged = stagingDir + QStringLiteral("/new/") + entry.relative;
     if (entry.isFolder)
-        return QDir().mkpath(staged);
+        return QDir().mkpath(staged) ? ZipUnpacker::Status::Ok : ZipUnpacker::Status::WriteFailed;
     if (!QDir().mkpath(QFileInfo(staged).path()))
-        return false;
+        return ZipUnpacker::Status::WriteFailed;
+
+    QuaZipFile source(&zip);
+    if (!source.open(QIODevice::ReadOnly))
+        return ZipUnpacker::Status::WriteFailed;
     QFile out(staged);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = out.write(content) == content.size();
+        return ZipUnpacker::Status::WriteFailed;
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return ZipUnpacker::Status::WriteFailed;
+        if (n == 0)
+            break;
+        if (quint64(n) > *budget)
+            return ZipUnpacker::Status::TooLarge;
+        *budget -= quint64(n);
+        if (out.write(chunk.constData(), n) != n)
+            return ZipUnpacker::Status::WriteFailed;
+    }
+    source.close();
     out.close();
-    return written && out.error() == QFileDevice::NoError;
+    if (source.getZipError() != UNZ_OK || out.error() != QFileDevice::NoError)
+        return ZipUnpacker::Status::WriteFailed;
+    return ZipUnpacker::Status::Ok;
 }
 
 } // namespace
+
+void ZipUnpacker::setMaxUnpackedBytes(quint64 bytes)
+{
+    s_maxUnpackedBytes = bytes;
+}
+
+quint64 ZipUnpacker::maxUnpackedBytes()
+{
+    return s_maxUnpackedBytes;
+}
 
 QString ZipUnpacker::decodeEntryName(const QByteArray &raw, bool utf8Flag)
 {
@@ -207,6 +260,7 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QStrin
 
     // Every name is checked before the first byte is written.
     QList<Entry> entries;
+    quint64 declared = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         Entry entry;
         if (!readCurrentEntry(zip, &entry))
@@ -214,9 +268,13 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QStrin
         if (!UpdateRules::isSafeEntryName(entry.name))
             return {Status::UnsafeEntry, target + entry.name};
         entries.append(entry);
+        declared += entry.declaredSize;
     }
     if (zip.getZipError() != UNZ_OK)
         return {Status::OpenFailed, QString()};
+    quint64 budget = s_maxUnpackedBytes;
+    if (declared > budget)
+        return {Status::TooLarge, QString()};
 
     if (!QDir().mkpath(target))
         return {Status::WriteFailed, target};
@@ -229,8 +287,9 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QStrin
         const Entry &entry = entries.at(index);
         if (unpacked)
             unpacked->append(target + entry.name);
-        if (!stageEntry(zip, entry, staging.path()))
-            return {Status::WriteFailed, target + entry.name};
+        const Status staged = stageEntry(zip, entry, staging.path(), &budget);
+        if (staged != Status::Ok)
+            return {staged, staged == Status::TooLarge ? QString() : target + entry.name};
     }
     zip.close();
 

@@ -40,17 +40,25 @@ QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
     return QMessageBox::NoButton;
 }
 
-// The wanted answer when the box has it, else the box's affirmative button.
+// The wanted answer when the box has it. Otherwise the box's safe choice: No, then
+// Cancel, and only a box without either (a notice with OK alone) takes its one button. An
+// answer meant for one box must never confirm another (a purchase, a top-up).
 QMessageBox::StandardButton fit(QMessageBox::StandardButton wanted, QMessageBox::StandardButtons buttons)
 {
     if (wanted != QMessageBox::NoButton && buttons.testFlag(wanted))
         return wanted;
-    if (buttons.testFlag(QMessageBox::Yes))
-        return QMessageBox::Yes;
+    for (QMessageBox::StandardButton safe : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Abort,
+                                             QMessageBox::Close, QMessageBox::NoToAll, QMessageBox::Ignore}) {
+        if (buttons.testFlag(safe))
+            return safe;
+    }
     if (buttons.testFlag(QMessageBox::Ok))
         return QMessageBox::Ok;
     return firstButton(buttons);
 }
+
+// Unattended runs may answer boxes for hours; only the latest ones are kept.
+constexpr int kShownKept = 1000;
 
 const char *answerName(QMessageBox::StandardButton b)
 {
@@ -58,6 +66,7 @@ const char *answerName(QMessageBox::StandardButton b)
     case QMessageBox::Yes: return "yes";
     case QMessageBox::No: return "no";
     case QMessageBox::Ok: return "ok";
+    case QMessageBox::Cancel: return "cancel";
     default: return "other";
     }
 }
@@ -75,6 +84,8 @@ QMessageBox::StandardButton MessageBoxHelper::ask(Kind kind, QWidget *parent, co
             wanted = s.queue.isEmpty() ? s.defaultAnswer : s.queue.takeFirst();
         const QMessageBox::StandardButton answer = fit(wanted, buttons);
         s.shown.append({kind, title, text, answer});
+        if (s.shown.size() > kShownKept)
+            s.shown.remove(0, s.shown.size() - kShownKept);
         if (!s.automatic) {
             const QByteArray line = "messagebox: [" + title.toUtf8() + "] " + text.toUtf8() + " -> " +
                                     answerName(answer) + "\n";

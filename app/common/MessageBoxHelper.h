@@ -11,7 +11,9 @@
 //    and takes the next preset answer (or the default one);
 //  - the environment variable AURELO_MESSAGEBOX_ANSWER (yes, no or ok) makes every box write
 //    one line with its title, text and answer to standard error, for unattended runs.
-// An answer that is not among the box's buttons falls back to the box's first button.
+// An answer that is not among the box's buttons falls back to the box's safe choice (No,
+// else Cancel); only a box offering neither takes its OK. The record of answered boxes
+// keeps the latest thousand.
 class MessageBoxHelper
 {
 public:

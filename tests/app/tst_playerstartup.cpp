@@ -174,6 +174,18 @@ private slots:
         QCOMPARE(QString::fromUtf8(args.readAll()), expected);
     }
 
+    // An updater that is there but cannot be run: the player starts as if there were none.
+    void updaterThatCannotRunIsSkipped()
+    {
+        writeUpdater(install->path());
+        QVERIFY(QFile::setPermissions(install->filePath(QStringLiteral("Update")),
+                                      QFile::ReadOwner | QFile::WriteOwner));
+        first.process->setProcessEnvironment(environment());
+        first.process->start(install->filePath(QStringLiteral("AureloPlayer")), QStringList());
+        QVERIFY(first.process->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(first.read().contains("aurelo.shell: ready"), 20000);
+    }
+
     void secondStartForwardsLink_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -28,7 +28,7 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxHelper::question(nullptr, "提示", "a"), QMessageBox::No);
         QCOMPARE(MessageBoxHelper::question(nullptr, "提示", "b"), QMessageBox::Yes);
         QCOMPARE(MessageBoxHelper::question(nullptr, "提示", "c"), QMessageBox::No);
-        // An answer the box does not offer falls back to its affirmative button.
+        // A notice with OK alone takes its only button.
         QCOMPARE(MessageBoxHelper::information(nullptr, "错误", "d"), QMessageBox::Ok);
         const auto shown = MessageBoxHelper::shown();
         QCOMPARE(shown.size(), 4);
@@ -45,6 +45,49 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxHelper::information(nullptr, "提示", "x"), QMessageBox::Ok);
         qunsetenv("AURELO_MESSAGEBOX_ANSWER");
         MessageBoxHelper::reset();
+    }
+
+    // An answer the box does not offer never confirms it: the box takes its safe choice.
+    void unofferedAnswerTakesTheSafeChoice_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("expected");
+        const int yesNo = QMessageBox::Yes | QMessageBox::No;
+        const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
+        const int yesNoCancel = yesNo | QMessageBox::Cancel;
+        QTest::newRow("ok on a purchase question") << QByteArray("ok") << yesNo << int(QMessageBox::No);
+        QTest::newRow("ok on yes/no/cancel") << QByteArray("ok") << yesNoCancel << int(QMessageBox::No);
+        QTest::newRow("yes on ok/cancel") << QByteArray("yes") << okCancel << int(QMessageBox::Cancel);
+        QTest::newRow("no on ok/cancel") << QByteArray("no") << okCancel << int(QMessageBox::Cancel);
+        QTest::newRow("offered yes") << QByteArray("yes") << yesNo << int(QMessageBox::Yes);
+        QTest::newRow("offered ok") << QByteArray("ok") << okCancel << int(QMessageBox::Ok);
+        QTest::newRow("notice") << QByteArray("no") << int(QMessageBox::Ok) << int(QMessageBox::Ok);
+    }
+
+    void unofferedAnswerTakesTheSafeChoice()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, buttons);
+        QFETCH(int, expected);
+        qputenv("AURELO_MESSAGEBOX_ANSWER", answer);
+        const auto got = MessageBoxHelper::question(nullptr, "提示", "确定购买吗？",
+                                                    QMessageBox::StandardButtons(QMessageBox::StandardButton(buttons)));
+        qunsetenv("AURELO_MESSAGEBOX_ANSWER");
+        MessageBoxHelper::reset();
+        QCOMPARE(int(got), expected);
+    }
+
+    void unattendedRecordStaysBounded()
+    {
+        qputenv("AURELO_MESSAGEBOX_ANSWER", "no");
+        for (int i = 0; i < 3000; ++i)
+            MessageBoxHelper::information(nullptr, "提示", QString::number(i));
+        qunsetenv("AURELO_MESSAGEBOX_ANSWER");
+        const auto shown = MessageBoxHelper::shown();
+        MessageBoxHelper::reset();
+        QVERIFY(shown.size() <= 1000);
+        QCOMPARE(shown.last().text, QStringLiteral("2999"));
     }
 
     void fixtureServesAndRecords()

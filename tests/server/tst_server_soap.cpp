@@ -304,6 +304,10 @@ private slots:
         QTest::newRow("unknown operation")
             << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
                           "<SOAP-ENV:Body><Nothing/></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+        QTest::newRow("operation outside the service namespace")
+            << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
+                          "xmlns:x=\"http://elsewhere.example/\"><SOAP-ENV:Body><x:GetClassList/>"
+                          "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
         QTest::newRow("bad number")
             << ("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\"" +
                 Globals::serviceNs().toUtf8() +
@@ -324,6 +328,41 @@ private slots:
         QVERIFY(!fault.firstChildElement("Reason").firstChildElement("Text").text().isEmpty());
         // The service keeps serving.
         QCOMPARE(records(call(getList(1, 1, 1)).payload).size(), 10);
+    }
+
+    // The service answers SOAP at its one address, and SOAP 1.2 only; anything else gets
+    // the plain HTTP error its web server would give.
+    void refusedBeforeSoap_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        const QByteArray envelope = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
+                                    "xmlns:ns1=\"" + Globals::serviceNs().toUtf8() +
+                                    "\"><SOAP-ENV:Body><ns1:GetClassList/></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        const auto post = [&](const QByteArray &target, const QByteArray &type) {
+            return "POST " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                   (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n") +
+                   "Content-Length: " + QByteArray::number(envelope.size()) + "\r\n\r\n" + envelope;
+        };
+        const QByteArray soap12 = "application/soap+xml; charset=utf-8";
+        QTest::newRow("accepted") << post("/AureloServiceAndroid.asmx", soap12) << 200;
+        QTest::newRow("other path") << post("/Other.asmx", soap12) << 404;
+        QTest::newRow("root") << post("/", soap12) << 404;
+        QTest::newRow("path continues") << post("/AureloServiceAndroid.asmx/x", soap12) << 404;
+        QTest::newRow("SOAP 1.1 type") << post("/AureloServiceAndroid.asmx", "text/xml; charset=utf-8") << 415;
+        QTest::newRow("form type") << post("/AureloServiceAndroid.asmx", "application/x-www-form-urlencoded") << 415;
+        QTest::newRow("no type") << post("/AureloServiceAndroid.asmx", {}) << 415;
+        QTest::newRow("GET") << QByteArray("GET /AureloServiceAndroid.asmx HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                             << 405;
+    }
+
+    void refusedBeforeSoap()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        const HttpReply reply = rawRequest(m_server.soapPort(), request);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.body.contains("GetClassListResult"), status == 200);
     }
 
     void operationsTheClientDoesNotSend()

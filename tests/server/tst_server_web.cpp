@@ -219,6 +219,25 @@ private slots:
                  QString("false"));
     }
 
+    // Paging values of any size read as values within range; the service never fails.
+    void pagingValuesCannotOverflow_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("page times count past 32 bits") << QByteArray("page=2147483647&no=10000");
+        QTest::newRow("page past 64 bits") << QByteArray("page=99999999999999999999999&no=10");
+        QTest::newRow("negative") << QByteArray("page=-2147483648&no=-5");
+        QTest::newRow("not numbers") << QByteArray("page=x&no=y");
+    }
+
+    void pagingValuesCannotOverflow()
+    {
+        QFETCH(QByteArray, query);
+        HttpReply raw;
+        const QJsonObject reply = apiCall(port(), "getComment&bookid=1&" + query, &raw);
+        QCOMPARE(raw.status, 200);
+        QVERIFY(reply.contains("comment"));
+    }
+
     void favouritesAndHistory()
     {
         QJsonArray marked = apiCall(port(), "getMark&username=demo").value("collection").toArray();

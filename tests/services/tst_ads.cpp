@@ -189,6 +189,37 @@ private Q_SLOTS:
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(browser.opened, taken ? QList<QUrl>{QUrl(QStringLiteral("http://ad.example/x"))} : QList<QUrl>{});
     }
+
+    void onlyWebLinksOpen_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("http") << "http://ad.example/x" << true;
+        QTest::newRow("https, upper case, line end") << "HTTPS://ad.example/x\r\n" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("share") << "smb://host/share/run.exe" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("own scheme") << "aurelo://album/1" << false;
+        QTest::newRow("no scheme") << "/bin/sh" << false;
+    }
+
+    void onlyWebLinksOpen()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        const QStringList schemes{"http", "https", "file", "smb", "javascript", "aurelo"};
+        UrlCatcher browser;
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &browser, "open");
+        CAdLabel label;
+        label.setObjectName(QStringLiteral("adMidLabel"));
+        label.resize(100, 30);
+        label.setLink(QStringLiteral("mid"), link);
+        QTest::mouseClick(&label, Qt::LeftButton);
+        for (const QString &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(browser.opened.size(), opens ? 1 : 0);
+    }
 };
 
 QTEST_MAIN(TestAds)

@@ -8,7 +8,14 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +111,51 @@ struct AllSpies
         return n;
     }
     std::vector<std::unique_ptr<QSignalSpy>> spies;
+};
+
+// A server that answers every connection with a long body, one byte every 100 ms: each
+// read is quick, the whole answer never ends.
+class TrickleServer
+{
+public:
+    TrickleServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_listener, 4);
+        m_thread = std::thread([this] {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            const char head[] = "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nContent-Length: 100000\r\n\r\n";
+            (void)::send(client, head, sizeof head - 1, MSG_NOSIGNAL);
+            while (!m_stop && ::send(client, "<", 1, MSG_NOSIGNAL) == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(client);
+        });
+    }
+    ~TrickleServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/AureloServiceAndroid.asmx").arg(m_port); }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 } // namespace
@@ -348,6 +400,52 @@ private Q_SLOTS:
         QTRY_VERIFY(s.isNull());
         QCOMPARE(destroyed.count(), 1);
         QCOMPARE(spies.total(), 1); // counted before deletion: the spies are gone with it
+    }
+
+    // A whole answer has a deadline, however quickly each byte comes; a call given up ends
+    // at once. Either way the one completion signal reports a failure.
+    void slowAnswersEnd_data()
+    {
+        QTest::addColumn<bool>("abandon");
+        QTest::newRow("trickling answer, deadline") << false;
+        QTest::newRow("abandoned call") << true;
+    }
+
+    void slowAnswersEnd()
+    {
+        QFETCH(bool, abandon);
+        AureloService::setTimeouts(3000, 800);
+        AureloService::setDeadline(abandon ? 60000 : 1500);
+        TrickleServer server;
+        QPointer<AureloService> s = newService(server.url());
+        QSignalSpy ended(s, &AureloService::ended_GetNewest);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(s->start_GetNewest(1));
+        if (abandon) {
+            QTest::qWait(300);
+            s->abandon();
+        }
+        const bool done = ended.wait(8000);
+        AureloService::setDeadline(60000);
+        QVERIFY(done);
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(ended.at(0).at(1).toBool(), true);
+        QVERIFY(!ended.at(0).at(2).toString().isEmpty());
+        QTRY_VERIFY(s.isNull());
+    }
+
+    // A thread that cannot be created refuses the request: false, nothing emitted.
+    void threadThatCannotStart()
+    {
+        auto s = std::make_unique<AureloService>();
+        s->setEndpoint(m_fixture.baseUrl() + QString::fromLatin1(kEndpointPath));
+        AllSpies spies(s.get());
+        s->setStackSize(1); // below any system's minimum: thread creation fails
+        QVERIFY(!s->start_GetNewest(1));
+        QTest::qWait(200);
+        QCOMPARE(spies.total(), 0);
+        QCOMPARE(m_fixture.requestCount(), 0);
     }
 
     // The object stays valid while the receivers of its completion signal run.

@@ -99,6 +99,28 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QCOMPARE(UpdateRules::localFileName(QUrl(address), prefix), name);
     }
+
+    // Any plain file name is fetched under an address that maps back to the same name.
+    void namesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        for (const char *name : {"pkg.zip", "pkg`1.zip", "pkg%20v2.zip", "100%.zip", "更新 包.zip", "a+b#c?.zip",
+                                 "x;y=z&w.zip", "[1]{2}|^.zip"})
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(name);
+        // A line end is no part of a plain name: the stored name differs, nothing is installed.
+        QTest::newRow("line feed") << "pkg.zip\n" << "pkg.zip%0A";
+    }
+    void namesRoundTrip()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        const QString prefix = QStringLiteral("http://127.0.0.1:8080/Upd/");
+        const QUrl address = UpdateRules::fileAddress(prefix, name);
+        QVERIFY(address.isValid());
+        QVERIFY(address.toString(QUrl::FullyEncoded).startsWith(prefix));
+        QCOMPARE(UpdateRules::localFileName(address, prefix), stored);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateRules)

@@ -2,6 +2,7 @@
 #include "MessageBoxHelper.h"
 #include "UpdateWidget.h"
 #include "UpdaterTestKit.h"
+#include "ZipUnpacker.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -134,6 +135,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("archive");
         QTest::newRow("plain name") << "pkg.zip";
         QTest::newRow("chinese name with a space") << "更新 包.zip";
+        QTest::newRow("back-quote") << "pkg`1.zip";
+        QTest::newRow("escape-like text") << "pkg%20v2.zip";
+        QTest::newRow("plus, hash and question mark") << "a+b#c?.zip";
     }
     void olderVersionInstalls()
     {
@@ -219,6 +223,27 @@ private Q_SLOTS:
         for (const QString &file : snapshot(m_install).keys())
             QVERIFY2(QStringList({"AureloPlayer", "a.txt", "player-args.txt", "version.txt"}).contains(file),
                      qPrintable(file));
+    }
+
+    // An archive that would unpack to an absurd size: a clear message, nothing installed,
+    // the player started.
+    void absurdArchiveIsRefused()
+    {
+        const quint64 bound = ZipUnpacker::maxUnpackedBytes();
+        ZipUnpacker::setMaxUnpackedBytes(1 << 20);
+        QVERIFY(writeFile("a.txt", "installed a"));
+        serve("version.txt", reply("v1.06\npkg.zip", None));
+        serve("pkg.zip", reply(zipBytes({{"a.txt", "new"}, {"big.bin", QByteArray(2 << 20, '\0')}}), None));
+        const bool ended = bool(run());
+        ZipUnpacker::setMaxUnpackedBytes(bound);
+        QVERIFY(ended);
+        QCOMPARE(waitForPlayer(m_install), kInstalledPlayer);
+        const auto shown = MessageBoxHelper::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("提示"));
+        QCOMPARE(shown[0].text, QStringLiteral("更新包解压后过大，未安装更新"));
+        QCOMPARE(readFile("a.txt"), QByteArray("installed a"));
+        QVERIFY(!QFile::exists("big.bin"));
     }
 
     void unreachableServer()

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using namespace UpdaterTestKit;
 
 class TestZipUnpacker : public QObject
@@ -136,6 +138,76 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(m_install + "/Update").isExecutable());
         QVERIFY(QFileInfo(m_install + "/Update").permissions() & QFile::ExeGroup);
         QVERIFY(!(QFileInfo(m_install + "/notes.txt").permissions() & QFile::ExeOwner));
+    }
+
+    // Stored modes never make a file writable by group or others, and the two programs
+    // stay runnable whatever mode the archive stores for them.
+    void storedModes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode"); // stored permission bits
+        QTest::addColumn<bool>("executable");
+        const auto all = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                             QFile::ExeOther);
+        const auto plain = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QTest::newRow("world-writable file") << "notes.txt" << all << true;
+        QTest::newRow("world-writable player") << "AureloPlayer" << all << true;
+        QTest::newRow("player without executable bit") << "AureloPlayer" << plain << true;
+        QTest::newRow("updater without executable bit") << "Update" << int(QFile::ReadOwner) << true;
+        QTest::newRow("plain file") << "notes.txt" << plain << false;
+    }
+
+    void storedModes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QFETCH(bool, executable);
+        QVERIFY(writeZip(m_archive, {{name, "x", QFile::Permissions(mode)}}));
+        QCOMPARE(ZipUnpacker::unpack(m_archive, m_install).status, ZipUnpacker::Status::Ok);
+        const QFileInfo info(m_install + "/" + name);
+        QVERIFY(!(info.permissions() & (QFile::WriteGroup | QFile::WriteOther)));
+        QCOMPARE(info.isExecutable(), executable);
+    }
+
+    // Entries are copied in chunks: a large entry does not have to fit in memory, and an
+    // archive stating an absurd unpacked size is refused before anything is written.
+    void largeEntriesAreStreamed()
+    {
+        const auto peakKb = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_maxrss;
+        };
+        {
+            // Written a megabyte at a time, so that the test itself never holds the entry.
+            QuaZip zip(m_archive);
+            QVERIFY(zip.open(QuaZip::mdCreate));
+            QuaZipFile file(&zip);
+            QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("big.bin"))));
+            const QByteArray megabyte(1 << 20, 'z');
+            for (int i = 0; i < 160; ++i)
+                QCOMPARE(file.write(megabyte), qint64(megabyte.size()));
+            file.close();
+            zip.close();
+        }
+        const long before = peakKb();
+        QCOMPARE(ZipUnpacker::unpack(m_archive, m_install).status, ZipUnpacker::Status::Ok);
+        QCOMPARE(QFileInfo(m_install + "/big.bin").size(), qint64(160 << 20));
+        QVERIFY2(peakKb() - before < 64 * 1024, qPrintable(QString::number(peakKb() - before)));
+    }
+
+    void absurdSizeIsRefused()
+    {
+        QVERIFY(writeFile(m_install + "/a.txt", "old a"));
+        const auto before = snapshot(m_install);
+        QVERIFY(writeZip(m_archive, {{"a.txt", "new a"}, {"big.bin", QByteArray(3 << 20, '\0')}}));
+        const quint64 bound = ZipUnpacker::maxUnpackedBytes();
+        ZipUnpacker::setMaxUnpackedBytes(2 << 20);
+        const auto result = ZipUnpacker::unpack(m_archive, m_install);
+        ZipUnpacker::setMaxUnpackedBytes(bound);
+        QCOMPARE(result.status, ZipUnpacker::Status::TooLarge);
+        QCOMPARE(snapshot(m_install), before);
     }
 };
 
