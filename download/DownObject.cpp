@@ -19,6 +19,7 @@ namespace {
 
 int s_running = 0;
 int s_stallTimeoutMs = 30000;
+constexpr qint64 kReadBufferBytes = 1 << 20;
 
 QString fileNameOf(const QString &url)
 {
@@ -128,6 +129,8 @@ bool DownObject::start()
     m_writeFailed = false;
     m_done = m_lastDone = m_offset;
     m_reply = m_manager.get(request);
+    // The network thread waits for the file instead of piling the chapter up in memory.
+    m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::finished, this, &DownObject::slotDownFinished);
     connect(m_reply, &QNetworkReply::readyRead, this, &DownObject::slotReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &DownObject::slotGetProgress);
