@@ -1,4 +1,5 @@
 #include "DownloadRecords.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,18 +10,6 @@ class TestDownloadRecords : public QObject
 {
     Q_OBJECT
 
-    static QByteArray bytesOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static void put(const QString &path, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
 private slots:
     void init() { QDir(QStringLiteral("ZRRecord")).removeRecursively(); }
@@ -41,23 +30,23 @@ private slots:
         QVERIFY(DownloadRecords::append(DownloadRecords::finishedFile(),
                                         DownloadRecords::finishedLine("12", QStringLiteral("第1集.mp3"),
                                                                       "/opt/a/ZRDownload/12/第1集.mp3", "5M", url)));
-        QCOMPARE(bytesOf(DownloadRecords::queueFile()),
+        QCOMPARE(TestFiles::bytesOf(DownloadRecords::queueFile()),
                  QByteArray("12,第1集.mp3,进度条,http://127.0.0.1:8080/audio/12/第1集.mp3,排队下载,checkbox\n"));
-        QCOMPARE(bytesOf(DownloadRecords::finishedFile()),
+        QCOMPARE(TestFiles::bytesOf(DownloadRecords::finishedFile()),
                  QByteArray("12,第1集.mp3,/opt/a/ZRDownload/12/第1集.mp3,5M,下载成功,"
                             "http://127.0.0.1:8080/audio/12/第1集.mp3\n"));
     }
 
     void appendContinuesAnUnendedLine()
     {
-        put(DownloadRecords::queueFile(), "a,b");
+        QVERIFY(TestFiles::put(DownloadRecords::queueFile(), "a,b"));
         QVERIFY(DownloadRecords::append(DownloadRecords::queueFile(), "c"));
-        QCOMPARE(bytesOf(DownloadRecords::queueFile()), QByteArray("a,bc\n"));
+        QCOMPARE(TestFiles::bytesOf(DownloadRecords::queueFile()), QByteArray("a,bc\n"));
     }
 
     void readLinesAcceptsBothEndings()
     {
-        put(DownloadRecords::queueFile(), "one\r\ntwo\nthree");
+        QVERIFY(TestFiles::put(DownloadRecords::queueFile(), "one\r\ntwo\nthree"));
         QCOMPARE(DownloadRecords::readLines(DownloadRecords::queueFile()), (QStringList{"one", "two", "three"}));
         QVERIFY(DownloadRecords::readLines(QStringLiteral("missing.dat")).isEmpty());
     }
@@ -94,9 +83,9 @@ private slots:
     {
         QFETCH(QList<int>, rows);
         QFETCH(QByteArray, left);
-        put(DownloadRecords::finishedFile(), "a,1\nb,2\r\nc,3");
+        QVERIFY(TestFiles::put(DownloadRecords::finishedFile(), "a,1\nb,2\r\nc,3"));
         QVERIFY(DownloadRecords::dropRows(DownloadRecords::finishedFile(), rows));
-        QCOMPARE(bytesOf(DownloadRecords::finishedFile()), left);
+        QCOMPARE(TestFiles::bytesOf(DownloadRecords::finishedFile()), left);
     }
 
     // Only the lines whose URL field equals the finished address go; an address that merely
@@ -107,9 +96,9 @@ private slots:
                                 "1,a.mp3x,进度条,http://h/a.mp3x,排队下载,checkbox\n"
                                 "2,http://h/a.mp3,进度条,http://h/b.mp3,排队下载,checkbox\n"
                                 "3,a.mp3,进度条,HTTP://H/A.MP3,排队下载,checkbox";
-        put(DownloadRecords::queueFile(), file);
+        QVERIFY(TestFiles::put(DownloadRecords::queueFile(), file));
         QVERIFY(DownloadRecords::dropUrl(DownloadRecords::queueFile(), "http://h/a.mp3"));
-        QCOMPARE(bytesOf(DownloadRecords::queueFile()),
+        QCOMPARE(TestFiles::bytesOf(DownloadRecords::queueFile()),
                  QByteArray("1,a.mp3x,进度条,http://h/a.mp3x,排队下载,checkbox\n"
                             "2,http://h/a.mp3,进度条,http://h/b.mp3,排队下载,checkbox\n"));
     }
@@ -124,7 +113,7 @@ private slots:
 
     void removeFile()
     {
-        put(DownloadRecords::queueFile(), "x\n");
+        QVERIFY(TestFiles::put(DownloadRecords::queueFile(), "x\n"));
         DownloadRecords::removeFile(DownloadRecords::queueFile());
         QVERIFY(!QFile::exists(DownloadRecords::queueFile()));
         DownloadRecords::removeFile(DownloadRecords::queueFile()); // missing: nothing happens

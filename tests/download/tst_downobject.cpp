@@ -1,5 +1,6 @@
 #include "DownObject.h"
 #include "DownloadRecords.h"
+#include "TestFiles.h"
 #include "HttpFixture.h"
 
 #include <QDir>
@@ -30,18 +31,6 @@ class TestDownObject : public QObject
         return d;
     }
     QString url(const char *path) const { return http->baseUrl() + QLatin1String(path); }
-    static QByteArray bytesOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static void put(const QString &path, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     // Answers a "Range: bytes=N-" request with 206 and the rest, anything else with 200.
     static HttpFixture::Reply ranged(const QByteArray &body, const HttpFixture::Request &request)
     {
@@ -122,7 +111,7 @@ private slots:
         QFETCH(QByteArray, partial);
         QFETCH(QByteArray, range);
         if (!partial.isEmpty())
-            put(partPath, partial);
+            QVERIFY(TestFiles::put(partPath, partial));
         const QString address = http->baseUrl() + path;
         auto d = make(address);
         QSignalSpy finished(d->object.get(), &DownObject::signalDownFinished);
@@ -136,7 +125,7 @@ private slots:
         QVERIFY(!d->object->isFailed());
         QCOMPARE(http->requests().size(), 1);
         QCOMPARE(http->requests().first().headers.value("range"), range);
-        QVERIFY(bytesOf(finalPath) == body);
+        QVERIFY(TestFiles::bytesOf(finalPath) == body);
         QVERIFY(!QFile::exists(partPath));
         QCOMPARE(DownloadRecords::readLines(DownloadRecords::finishedFile()),
                  QStringList{"9,book.mp3," + finalPath + ",3M,下载成功," + address});
@@ -188,7 +177,7 @@ private slots:
         QVERIFY(d->object->start());
         QTRY_COMPARE_WITH_TIMEOUT(again.size(), 1, 20000);
         QCOMPARE(http->requests().last().headers.value("range"), QByteArray("bytes=1000000-"));
-        QVERIFY(bytesOf(finalPath) == body);
+        QVERIFY(TestFiles::bytesOf(finalPath) == body);
     }
 
     // A start that cannot begin marks the download failed, holds no running slot and

@@ -4,6 +4,7 @@
 #include "DownObject.h"
 #include "DownPanel.h"
 #include "DownloadRecords.h"
+#include "TestFiles.h"
 #include "HttpFixture.h"
 #include "ListHistory.h"
 #include "ListLocal.h"
@@ -79,18 +80,6 @@ class TestDownPanel : public QObject
     QProgressBar *bar(int row) const { return qobject_cast<QProgressBar *>(queueTable->cellWidget(row, 2)); }
     QPushButton *speed(int row) const { return qobject_cast<QPushButton *>(queueTable->cellWidget(row, 4)); }
     DownObject *objectAt(int row) const { return panel->queue().at(row - 1); }
-    static void put(const QString &path, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    static QByteArray bytesOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
 private slots:
     void initTestCase()
@@ -281,10 +270,11 @@ private slots:
     void finishedList()
     {
         const QString root = QDir::currentPath() + "/ZRDownload/12/";
-        put(root + "a.mp3", "A");
-        put(DownloadRecords::finishedFile(), ("12,a.mp3," + root + "a.mp3,0M,下载成功,http://h/a.mp3\n"
-                                              "12,b.mp3," + root + "b.mp3,1M,下载成功,http://h/b.mp3\n"
-                                              "12,c.mp3," + root + "c.mp3,5M,下载成功,http://h/c.mp3\n").toUtf8());
+        QVERIFY(TestFiles::put(root + "a.mp3", "A"));
+        QVERIFY(TestFiles::put(DownloadRecords::finishedFile(),
+                               ("12,a.mp3," + root + "a.mp3,0M,下载成功,http://h/a.mp3\n"
+                                "12,b.mp3," + root + "b.mp3,1M,下载成功,http://h/b.mp3\n"
+                                "12,c.mp3," + root + "c.mp3,5M,下载成功,http://h/c.mp3\n").toUtf8()));
         openWindow();
         QCOMPARE(column(finishedTable, 1), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
         QCOMPARE(column(finishedTable, 3), (QStringList{"0M", "1M", "5M"}));
@@ -305,7 +295,8 @@ private slots:
     void openFolder()
     {
         const QString file = QDir::currentPath() + "/ZR Download/12 x/第 1 集.mp3";
-        put(DownloadRecords::finishedFile(), ("12,第 1 集.mp3," + file + ",0M,下载成功,http://h/a.mp3\n").toUtf8());
+        QVERIFY(TestFiles::put(DownloadRecords::finishedFile(),
+                               ("12,第 1 集.mp3," + file + ",0M,下载成功,http://h/a.mp3\n").toUtf8()));
         openWindow();
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -324,13 +315,13 @@ private slots:
                                   "15,2.mp3,进度条," + server.siteBase() + "/audio/15/2.mp3,排队下载,checkbox\n" +
                                   "short,line\n")
                                      .toUtf8();
-        put(DownloadRecords::queueFile(), lines);
+        QVERIFY(TestFiles::put(DownloadRecords::queueFile(), lines));
         openWindow();
         QTest::qWait(1500);
         QCOMPARE(queueTable->rowCount(), 1); // the queue is read 2000 ms after start
         QTRY_COMPARE_WITH_TIMEOUT(finishedTable->rowCount(), 3, 15000);
         QCOMPARE(column(finishedTable, 1), (QStringList{"1", "2"}));
-        QCOMPARE(bytesOf(DownloadRecords::queueFile()), QByteArray("short,line\n"));
+        QCOMPARE(TestFiles::bytesOf(DownloadRecords::queueFile()), QByteArray("short,line\n"));
         for (const char *name : {"ZRDownload/15/1.mp3", "ZRDownload/15/2.mp3"})
             QVERIFY(QFileInfo(QLatin1String(name)).size() > 0);
     }
