@@ -4,6 +4,8 @@
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
 #include "DesktopShortcut.h"
+#include "DownObject.h"
+#include "DownPanel.h"
 #include "ForumPanel.h"
 #include "MainWindowForm.h"
 #include "ListFavorite.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -95,11 +98,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     ui->btn_tab_online->setChecked(true);
 
     // Content panels, in stack order download, forum, online, user.
-    downPanel = placeholderPage("downPanel");
+    downPanel = new DownPanel;
     forumPanel = new ForumPanel;
     onlinePanel = placeholderPage("onlinePanel");
     userPanel = placeholderPage("userPanel");
-    for (QWidget *panel : {downPanel, static_cast<QWidget *>(forumPanel), onlinePanel, userPanel})
+    for (QWidget *panel : {static_cast<QWidget *>(downPanel), static_cast<QWidget *>(forumPanel), onlinePanel, userPanel})
         ui->panelStackedWidget->addWidget(panel);
     currentTab = TabOnline;
     ui->panelStackedWidget->setCurrentWidget(onlinePanel);
@@ -363,13 +366,23 @@ void MainWindow::slotJumpToDetailPage(QString id)
         changeToTab(TabOnline);
 }
 
+// The single entry for queueing a chapter download: a downloader with its progress bar
+// and speed button becomes a row of the download panel and starts when nothing else runs.
 void MainWindow::slotDownSong(QString url, QString id, QString title, bool isNewUrl)
 {
-    // The single entry for queueing chapter downloads, filled once the download panel is in place.
-    Q_UNUSED(url)
-    Q_UNUSED(id)
-    Q_UNUSED(title)
-    Q_UNUSED(isNewUrl)
+    auto *object = new DownObject;
+    auto *progressBar = new QProgressBar;
+    auto *speedButton = new QPushButton;
+    if (!downPanel->addToQueue(object, url, id, title, progressBar, speedButton)) {
+        delete object;
+        delete progressBar;
+        delete speedButton;
+        return;
+    }
+    object->setup(url, id, title, progressBar, speedButton, isNewUrl);
+    connect(object, &DownObject::signalDownFinished, downPanel, &DownPanel::slotDownFinished);
+    if (DownObject::runningCount() < 1)
+        object->start();
 }
 
 void MainWindow::slotDownSong(QString url, QString id, QString title)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AureloService;
+class DownPanel;
 class ForumPanel;
 class ListFavorite;
 class ListHistory;
@@ -94,8 +95,8 @@ private:
     ListFavorite *favorite = nullptr;
     ListLocal *local = nullptr;
     int currentList = 0;
-    // The content panels; placeholder pages except the forum until the panels plug in.
-    QWidget *downPanel = nullptr;
+    // The content panels; placeholder pages for those not yet in place.
+    DownPanel *downPanel = nullptr;
     ForumPanel *forumPanel = nullptr;
     QWidget *onlinePanel = nullptr;
     QWidget *userPanel = nullptr;
