@@ -10,6 +10,7 @@
 #include "ListHistory.h"
 #include "ListLocal.h"
 #include "MessageBoxHelper.h"
+#include "OnlinePanel.h"
 #include "ShellLog.h"
 #include "Startup.h"
 #include "TitleWidget.h"
@@ -97,9 +98,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     // Content panels, in stack order download, forum, online, user.
     downPanel = placeholderPage("downPanel");
     forumPanel = new ForumPanel;
-    onlinePanel = placeholderPage("onlinePanel");
+    onlinePanel = new OnlinePanel;
     userPanel = placeholderPage("userPanel");
-    for (QWidget *panel : {downPanel, static_cast<QWidget *>(forumPanel), onlinePanel, userPanel})
+    for (QWidget *panel : {downPanel, static_cast<QWidget *>(forumPanel), static_cast<QWidget *>(onlinePanel), userPanel})
         ui->panelStackedWidget->addWidget(panel);
     currentTab = TabOnline;
     ui->panelStackedWidget->setCurrentWidget(onlinePanel);
@@ -351,7 +352,7 @@ void MainWindow::slotCheckUpdate()
 
 void MainWindow::slotJumpToDetailPage(QString id)
 {
-    Q_UNUSED(id) // the online panel shows the book's page once it is in place
+    onlinePanel->slot_JumpToDownPage(id);
     if (currentTab != TabOnline)
         changeToTab(TabOnline);
 }

@@ -15,6 +15,7 @@ class ListFavorite;
 class ListHistory;
 class ListLocal;
 class MainWindowForm;
+class OnlinePanel;
 class PlayListBase;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
@@ -97,7 +98,7 @@ private:
     // The content panels; placeholder pages except the forum until the panels plug in.
     QWidget *downPanel = nullptr;
     ForumPanel *forumPanel = nullptr;
-    QWidget *onlinePanel = nullptr;
+    OnlinePanel *onlinePanel = nullptr;
     QWidget *userPanel = nullptr;
     PanelTab currentTab = TabOnline;
     int totalSeconds = 0;
