@@ -70,7 +70,8 @@ QStringList sixtyCovers(int classIndex)
     return paths;
 }
 
-int firstBigClass()
+// The first class with at least a page of books.
+ClassRecord firstBigClass()
 {
     auto *client = new AureloService;
     QList<ClassRecord> classes;
@@ -83,8 +84,8 @@ int firstBigClass()
     waitFor([&] { return done; });
     for (const ClassRecord &c : classes)
         if (c.count >= 60)
-            return c.index;
-    return 0;
+            return c;
+    return {};
 }
 
 qint64 workerRun(const QStringList &paths)
@@ -168,7 +169,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString root = QDir::currentPath();
-    const int classIndex = firstBigClass();
+    const ClassRecord bigClass = firstBigClass();
+    const int classIndex = bigClass.index;
     const QStringList paths = sixtyCovers(classIndex);
     if (paths.size() != 60) {
         std::fprintf(stderr, "expected 60 covers, got %d\n", int(paths.size()));
@@ -191,21 +193,7 @@ int main(int argc, char **argv)
     line("cold: cover worker vs curl, one connection", coldOurs / rounds, coldCurl / rounds);
     line("warm: cover worker vs reading the files", warmOurs / rounds, warmRead / rounds);
 
-    QList<ClassRecord> classes;
-    QString className;
-    {
-        auto *client = new AureloService;
-        bool done = false;
-        QObject::connect(client, &AureloService::ended_GetClassList, [&](QString res, bool, QString) {
-            readClassList(res, &classes);
-            done = true;
-        });
-        client->start_GetClassList();
-        waitFor([&] { return done; });
-        for (const ClassRecord &c : classes)
-            if (c.index == classIndex)
-                className = c.name;
-    }
+    const QString className = bigClass.name;
     DownImageHttp::setCacheRoot(root + QStringLiteral("/panelcache"));
     qint64 panel = 0, bare = 0;
     for (int round = 0; round < 3; ++round) {
