@@ -12,6 +12,7 @@
 #include "ListHistory.h"
 #include "ListLocal.h"
 #include "MessageBoxHelper.h"
+#include "OnlinePanel.h"
 #include "ShellLog.h"
 #include "Startup.h"
 #include "TitleWidget.h"
@@ -100,9 +101,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     // Content panels, in stack order download, forum, online, user.
     downPanel = new DownPanel;
     forumPanel = new ForumPanel;
-    onlinePanel = placeholderPage("onlinePanel");
+    onlinePanel = new OnlinePanel;
     userPanel = placeholderPage("userPanel");
-    for (QWidget *panel : {static_cast<QWidget *>(downPanel), static_cast<QWidget *>(forumPanel), onlinePanel, userPanel})
+    for (QWidget *panel : std::initializer_list<QWidget *>{downPanel, forumPanel, onlinePanel, userPanel})
         ui->panelStackedWidget->addWidget(panel);
     currentTab = TabOnline;
     ui->panelStackedWidget->setCurrentWidget(onlinePanel);
@@ -361,7 +362,7 @@ void MainWindow::slotCheckUpdate()
 
 void MainWindow::slotJumpToDetailPage(QString id)
 {
-    Q_UNUSED(id) // the online panel shows the book's page once it is in place
+    onlinePanel->slot_JumpToDownPage(id);
     if (currentTab != TabOnline)
         changeToTab(TabOnline);
 }

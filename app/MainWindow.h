@@ -16,6 +16,7 @@ class ListFavorite;
 class ListHistory;
 class ListLocal;
 class MainWindowForm;
+class OnlinePanel;
 class PlayListBase;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
@@ -98,7 +99,7 @@ private:
     // The content panels; placeholder pages for those not yet in place.
     DownPanel *downPanel = nullptr;
     ForumPanel *forumPanel = nullptr;
-    QWidget *onlinePanel = nullptr;
+    OnlinePanel *onlinePanel = nullptr;
     QWidget *userPanel = nullptr;
     PanelTab currentTab = TabOnline;
     int totalSeconds = 0;
