@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -36,7 +37,11 @@ void tell(QWidget *parent, const QString &text)
 
 SongDetailsWidget *SongDetailsWidget::instance()
 {
-    static SongDetailsWidget *page = new SongDetailsWidget;
+    // The window whose stack shows it owns it; should that window go, the next caller
+    // gets a fresh one instead of a dangling one.
+    static QPointer<SongDetailsWidget> page;
+    if (!page)
+        page = new SongDetailsWidget;
     return page;
 }
 

@@ -18,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,7 +58,11 @@ QWidget *column(QWidget *parent, const char *name, const char *layoutName, const
 
 UserPanel *UserPanel::instance()
 {
-    static UserPanel *panel = new UserPanel;
+    // The window whose stack shows it owns it; should that window go, the next caller
+    // gets a fresh one instead of a dangling one.
+    static QPointer<UserPanel> panel;
+    if (!panel)
+        panel = new UserPanel;
     return panel;
 }
 
