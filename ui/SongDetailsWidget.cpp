@@ -228,10 +228,29 @@ SongDetailsWidget::DownloadOrder SongDetailsWidget::orderFor(bool checkedOnly) c
     return order;
 }
 
-void SongDetailsWidget::requestBuy(void (SongDetailsWidget::*answer)(QString, bool))
+void SongDetailsWidget::requestBuy(DownloadOrder *order, bool checkedOnly,
+                                   void (SongDetailsWidget::*answer)(QString, bool))
 {
+    if (!service->loggedIn()) {
+        if (ListHost *host = ListHost::instance())
+            host->on_loginBtn_clicked();
+        return;
+    }
+    *order = orderFor(checkedOnly);
     connect(service, &PersonalService::doBuyFinished, this, answer, Qt::UniqueConnection);
-    service->buyBook(QString::number(bookId));
+    service->buyBook(order->bookId);
+}
+
+bool SongDetailsWidget::buyAnswered(void (SongDetailsWidget::*answer)(QString, bool), const QString &json,
+                                    bool isSuccess)
+{
+    disconnect(service, &PersonalService::doBuyFinished, this, answer);
+    if (!isSuccess) {
+        showBuyFailure(json);
+        return false;
+    }
+    tell(this, QStringLiteral("即将开始下载！"));
+    return true;
 }
 
 bool SongDetailsWidget::handOver(const DownloadOrder &order, int index)
@@ -253,34 +272,18 @@ void SongDetailsWidget::showBuyFailure(const QString &json)
 
 void SongDetailsWidget::on_downAllBtn_clicked()
 {
-    if (!service->loggedIn()) {
-        if (ListHost *host = ListHost::instance())
-            host->on_loginBtn_clicked();
-        return;
-    }
-    allOrder = orderFor(false);
-    requestBuy(&SongDetailsWidget::downAll);
+    requestBuy(&allOrder, false, &SongDetailsWidget::downAll);
 }
 
 void SongDetailsWidget::OnStartDown()
 {
-    if (!service->loggedIn()) {
-        if (ListHost *host = ListHost::instance())
-            host->on_loginBtn_clicked();
-        return;
-    }
-    selectedOrder = orderFor(true);
-    requestBuy(&SongDetailsWidget::downSingle);
+    requestBuy(&selectedOrder, true, &SongDetailsWidget::downSingle);
 }
 
 void SongDetailsWidget::downAll(QString json, bool isSuccess)
 {
-    disconnect(service, &PersonalService::doBuyFinished, this, &SongDetailsWidget::downAll);
-    if (!isSuccess) {
-        showBuyFailure(json);
+    if (!buyAnswered(&SongDetailsWidget::downAll, json, isSuccess))
         return;
-    }
-    tell(this, QStringLiteral("即将开始下载！"));
     downAllPosition = 0;
     downAllTimer.start(1000);
 }
@@ -296,12 +299,8 @@ void SongDetailsWidget::slotDownAllTimer()
 
 void SongDetailsWidget::downSingle(QString json, bool isSuccess)
 {
-    disconnect(service, &PersonalService::doBuyFinished, this, &SongDetailsWidget::downSingle);
-    if (!isSuccess) {
-        showBuyFailure(json);
+    if (!buyAnswered(&SongDetailsWidget::downSingle, json, isSuccess))
         return;
-    }
-    tell(this, QStringLiteral("即将开始下载！"));
     for (int i = 0; i < selectedOrder.urls.size(); ++i)
         handOver(selectedOrder, i);
     if (selectedOrder.urls.isEmpty())

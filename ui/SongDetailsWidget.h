@@ -95,7 +95,10 @@ private:
     void setupCommentTable();
     void fillChapterGrid();
     DownloadOrder orderFor(bool checkedOnly) const;
-    void requestBuy(void (SongDetailsWidget::*answer)(QString, bool));
+    // Takes the order and asks for the buy (or for a login when signed out).
+    void requestBuy(DownloadOrder *order, bool checkedOnly, void (SongDetailsWidget::*answer)(QString, bool));
+    // Stops listening for the buy answer; false (after showing why) when the buy failed.
+    bool buyAnswered(void (SongDetailsWidget::*answer)(QString, bool), const QString &json, bool isSuccess);
     static bool handOver(const DownloadOrder &order, int index);
     void showBuyFailure(const QString &json);
     void askPresent(int slot);
