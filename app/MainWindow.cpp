@@ -11,15 +11,19 @@
 #include "ListFavorite.h"
 #include "ListHistory.h"
 #include "ListLocal.h"
+#include "LoginDialog.h"
 #include "MessageBoxHelper.h"
 #include "OnlinePanel.h"
+#include "PersonalService.h"
 #include "ShellLog.h"
 #include "Startup.h"
 #include "TitleWidget.h"
+#include "UserPanel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -102,7 +106,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     downPanel = new DownPanel;
     forumPanel = new ForumPanel;
     onlinePanel = new OnlinePanel;
-    userPanel = placeholderPage("userPanel");
+    userPanel = UserPanel::instance();
     for (QWidget *panel : std::initializer_list<QWidget *>{downPanel, forumPanel, onlinePanel, userPanel})
         ui->panelStackedWidget->addWidget(panel);
     currentTab = TabOnline;
@@ -136,6 +140,19 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
 
     ui->soundSlider->setRange(0, 100);
     ui->soundSlider->setValue(50);
+
+    // Login: the dialog hands the account to login(), the web API's answer comes back to
+    // loginFinished(), which fills the user panel. The user panel opens book pages and fills
+    // the favourites list.
+    personalService = PersonalService::instance();
+    connect(personalService, &PersonalService::loginFinished, this, &MainWindow::loginFinished);
+    loginDialog = new LoginDialog(this);
+    connect(loginDialog, &LoginDialog::signalSiteLogin, this, &MainWindow::login);
+    loginDialog->hide();
+    UserPanel *account = UserPanel::instance();
+    connect(account, &UserPanel::signalJumpToDetailPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(account, &UserPanel::signalAddFavoriteList, favorite, &ListFavorite::slotAddFavoriteList);
+    connect(account, &UserPanel::signalClearFavoriteList, favorite, &ListFavorite::slotClearList);
 
     connect(&tray, &CSystemTray::signalQuit, this, &MainWindow::on_btn_close_clicked);
     connect(&tray, &CSystemTray::signalShowMain, this, &MainWindow::showNormal);
@@ -352,7 +369,33 @@ void MainWindow::on_soundSlider_sliderMoved(int position)
 
 void MainWindow::on_loginBtn_clicked()
 {
-    // Opens the login dialog once the account services are in place.
+    if (!personalService->loggedIn()) {
+        loginDialog->show();
+        return;
+    }
+    const QString signedIn = QStringLiteral("您已登陆账号") + personalService->userName();
+    if (MessageBoxHelper::question(this, QStringLiteral("提示"), signedIn + QStringLiteral(", 是否切换登陆账号？")) ==
+        QMessageBox::Yes)
+        loginDialog->show();
+    else
+        MessageBoxHelper::information(this, QStringLiteral("提示"), signedIn);
+}
+
+void MainWindow::login(QString username, QString password)
+{
+    personalService->login(username, password);
+}
+
+void MainWindow::loginFinished(QString json)
+{
+    QJsonObject reply;
+    if (!parseJsonObject(json, &reply) || !jsonStatus(reply)) {
+        MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("登陆失败!"));
+        return;
+    }
+    MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("登陆成功!"));
+    ui->loginBtn->setText(QStringLiteral("已登陆"));
+    UserPanel::instance()->showLogin(json);
 }
 
 void MainWindow::slotCheckUpdate()

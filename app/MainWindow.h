@@ -15,8 +15,10 @@ class ForumPanel;
 class ListFavorite;
 class ListHistory;
 class ListLocal;
+class LoginDialog;
 class MainWindowForm;
 class OnlinePanel;
+class PersonalService;
 class PlayListBase;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
@@ -75,6 +77,8 @@ public slots:
     void nextPlay();
     void on_soundSlider_sliderMoved(int position);
     void on_loginBtn_clicked() override;
+    void login(QString username, QString password);
+    void loginFinished(QString json);
     void slotCheckUpdate();
     void slotStartPlay();
     void slotStopPlay();
@@ -107,4 +111,6 @@ private:
     bool playToggle = false; // what the next play-button click asks for
     QString albumId;
     AureloService *albumClient = nullptr; // the latest album request, until it answers
+    PersonalService *personalService = nullptr; // the shared web API client
+    LoginDialog *loginDialog = nullptr;         // child, hidden until a login is needed
 };
