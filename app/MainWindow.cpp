@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AureloService.h"
+#include "CAdGet.h"
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
 #include "DesktopShortcut.h"
@@ -16,6 +17,7 @@
 #include "OnlinePanel.h"
 #include "PersonalService.h"
 #include "ShellLog.h"
+#include "SongDetailsWidget.h"
 #include "Startup.h"
 #include "TitleWidget.h"
 #include "UserPanel.h"
@@ -63,13 +65,6 @@ int secondsOf(const QString &clock)
     return seconds;
 }
 
-QWidget *placeholderPage(const char *name)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    return page;
-}
-
 const QRect kPanelRect(0, 0, 700, 630);
 
 } // namespace
@@ -112,28 +107,26 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     currentTab = TabOnline;
     ui->panelStackedWidget->setCurrentWidget(onlinePanel);
 
+    // The play bar talks to the lists through the catalogue panel and the book page, which
+    // pass play/pause and seek on to all three lists; only the list whose engine is in the
+    // matching state reacts. Title and position come back the same way.
+    connect(onlinePanel, &OnlinePanel::signal_changeTitle, this, &MainWindow::OnChangeStoryTitle);
+    connect(onlinePanel, &OnlinePanel::signal_currentSecond, this, &MainWindow::OnSetCurrentSecond);
+    connect(this, &MainWindow::signal_sliderReleased, onlinePanel, &OnlinePanel::signal_storyTimeChange);
+    connect(this, &MainWindow::signal_playOrPause, onlinePanel, &OnlinePanel::signal_playOrPause);
     connect(ui->playProgressSlider, &QSlider::sliderReleased, this, &MainWindow::OnSlierReleased);
     connect(ui->pushButton, &QPushButton::clicked, this, &MainWindow::OnPlayOrPause);
-
     connect(ui->prevPlayBtn, &QPushButton::clicked, this, &MainWindow::prevPlay);
     connect(ui->nextPlayBtn, &QPushButton::clicked, this, &MainWindow::nextPlay);
-    // Play lists, in stack order history, favourites, local. The play bar's requests go to
-    // all three; only the list whose engine is in the matching state reacts. Title and
-    // position come back from whichever list plays.
+
+    // Play lists, in stack order history, favourites, local.
     history = ListHistory::instance();
     favorite = ListFavorite::instance();
     local = ListLocal::instance();
-    for (PlayListBase *list : {static_cast<PlayListBase *>(history), static_cast<PlayListBase *>(favorite),
-                               static_cast<PlayListBase *>(local)}) {
+    for (PlayListBase *list : std::initializer_list<PlayListBase *>{history, favorite, local}) {
         ui->listStackedWidget->addWidget(list);
         connect(this, &MainWindow::volumeChanged, list, &PlayListBase::volumeChanged);
-        connect(this, &MainWindow::signal_playOrPause, list, &PlayListBase::OnPlayOrPause);
-        connect(this, &MainWindow::signal_sliderReleased, list, &PlayListBase::OnStoryTimeChange);
-        connect(list, &PlayListBase::signal_changeTitle, this, &MainWindow::OnChangeStoryTitle);
-        connect(list, &PlayListBase::signal_currentSecond, this, &MainWindow::OnSetCurrentSecond);
     }
-    connect(history, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
-    connect(favorite, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
     ui->listStackedWidget->setCurrentWidget(history);
     ui->historyBtn->setChecked(true);
     currentList = 0;
@@ -142,17 +135,26 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     ui->soundSlider->setValue(50);
 
     // Login: the dialog hands the account to login(), the web API's answer comes back to
-    // loginFinished(), which fills the user panel. The user panel opens book pages and fills
-    // the favourites list.
+    // loginFinished(), which fills the user panel.
     personalService = PersonalService::instance();
     connect(personalService, &PersonalService::loginFinished, this, &MainWindow::loginFinished);
     loginDialog = new LoginDialog(this);
     connect(loginDialog, &LoginDialog::signalSiteLogin, this, &MainWindow::login);
     loginDialog->hide();
-    UserPanel *account = UserPanel::instance();
-    connect(account, &UserPanel::signalJumpToDetailPage, this, &MainWindow::slotJumpToDetailPage);
-    connect(account, &UserPanel::signalAddFavoriteList, favorite, &ListFavorite::slotAddFavoriteList);
-    connect(account, &UserPanel::signalClearFavoriteList, favorite, &ListFavorite::slotClearList);
+
+    // Jumps to a book's page from the lists and the user panel; the catalogue panel's pages
+    // ask for a login through the dialog. The jumps also bring the catalogue tab forward, so
+    // that the page opened is the one on screen.
+    connect(history, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(userPanel, &UserPanel::signalJumpToDetailPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(onlinePanel, &OnlinePanel::signalNeedLogin, loginDialog, &QWidget::show);
+    connect(userPanel, &UserPanel::signalAddFavoriteList, favorite, &ListFavorite::slotAddFavoriteList);
+    connect(favorite, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(userPanel, &UserPanel::signalClearFavoriteList, favorite, &ListFavorite::slotClearList);
+
+    // The advertisements are fetched once; the one result feeds the three panels.
+    adGetter = std::make_unique<CAdGet>();
+    connect(adGetter.get(), &CAdGet::sig_getAdFinish, this, &MainWindow::slot_getAdFinished);
 
     connect(&tray, &CSystemTray::signalQuit, this, &MainWindow::on_btn_close_clicked);
     connect(&tray, &CSystemTray::signalShowMain, this, &MainWindow::showNormal);
@@ -482,6 +484,13 @@ void MainWindow::slotGetAlbum(QString res, bool isError, QString errStr)
         history->OnAddPlayList(book.title, QStringLiteral("/"), book);
     else
         MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("加载播放，播放路径不正确！"));
+}
+
+void MainWindow::slot_getAdFinished(QVector<SAdInfo> info)
+{
+    userPanel->showPersonalAd(info);
+    SongDetailsWidget::instance()->showMidAd(info);
+    onlinePanel->showMainAd(info);
 }
 
 void MainWindow::createShortcut(QString target, QString linkPath, QString description)

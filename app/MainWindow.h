@@ -3,6 +3,7 @@
 #include "CSystemTray.h"
 #include "ListHost.h"
 #include "PanelTab.h"
+#include "SAdInfo.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -20,6 +21,8 @@ class MainWindowForm;
 class OnlinePanel;
 class PersonalService;
 class PlayListBase;
+class UserPanel;
+class CAdGet;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
 // (history, favourites, local files), the tab bar over the content panels with a sliding
@@ -87,6 +90,7 @@ public slots:
     void slotDownSong(QString url, QString id, QString title);
     void slot_MessageAvailable(QString msg);
     void slotGetAlbum(QString res, bool isError, QString errStr);
+    void slot_getAdFinished(QVector<SAdInfo> info);
 
 private:
     void applySkin();
@@ -104,7 +108,7 @@ private:
     DownPanel *downPanel = nullptr;
     ForumPanel *forumPanel = nullptr;
     OnlinePanel *onlinePanel = nullptr;
-    QWidget *userPanel = nullptr;
+    UserPanel *userPanel = nullptr;
     PanelTab currentTab = TabOnline;
     int totalSeconds = 0;
     CSystemTray tray;
@@ -113,4 +117,5 @@ private:
     AureloService *albumClient = nullptr; // the latest album request, until it answers
     PersonalService *personalService = nullptr; // the shared web API client
     LoginDialog *loginDialog = nullptr;         // child, hidden until a login is needed
+    std::unique_ptr<CAdGet> adGetter;           // fetches the advertisements once, at start
 };

@@ -122,11 +122,8 @@ OnlinePanel::OnlinePanel(QWidget *parent) : QWidget(parent)
 
 OnlinePanel::~OnlinePanel()
 {
-    // The details page is a single object that outlives the panel.
-    if (auto *scroll = qobject_cast<QScrollArea *>(m_detailsArea)) {
-        if (QWidget *details = scroll->takeWidget())
-            details->setParent(nullptr);
-    }
+    // The details page goes with the panel that shows it, as the play lists go with the
+    // window; the next panel gets a fresh page connected to the lists of its own window.
     m_coverWorker.reset();
 }
 
