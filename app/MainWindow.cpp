@@ -264,12 +264,15 @@ void MainWindow::OnChangeStoryTitle(QString title, QString position, QString len
     totalSeconds = length.toInt();
     ui->label_3->setText(clockText(totalSeconds));
     ui->playProgressSlider->setRange(0, totalSeconds);
-    ui->playProgressSlider->setValue(secondsOf(position));
+    // While the listener holds the handle, the release must seek where it was let go.
+    if (!ui->playProgressSlider->isSliderDown())
+        ui->playProgressSlider->setValue(secondsOf(position));
 }
 
 void MainWindow::OnSetCurrentSecond(int second)
 {
-    ui->playProgressSlider->setValue(second);
+    if (!ui->playProgressSlider->isSliderDown())
+        ui->playProgressSlider->setValue(second);
     ui->label_play_state->setText(QStringLiteral("正在播放..."));
     ui->label_2->setText(clockText(second));
     ui->playProgressSlider->repaint();
