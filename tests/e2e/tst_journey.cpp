@@ -145,7 +145,9 @@ private slots:
         const int finished = qEnvironmentVariableIntValue("AURELO_JOURNEY_FINISHED");
         QVERIFY(finished > 0);
         QCOMPARE(user.finishedDownloads(), finished); // the finished list is there at once
-        QVERIFY(ListHistory::instance()->tree()->topLevelItemCount() >= 1);
+        QVERIFY2(user.waitFor([] { return ListHistory::instance()->tree()->topLevelItemCount() >= 1; }, 5000,
+                              QStringLiteral("the play history to be read")),
+                 qPrintable(user.error()));
         QVERIFY2(user.waitFor([&] { return user.playTitle() != QStringLiteral("未播放") && user.playLength() > 0; },
                               15000, QStringLiteral("the history to resume")),
                  qPrintable(user.error()));
