@@ -20,23 +20,15 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include "WebApiRequest.h"
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <memory>
 
+using WebApiRequest::actionOf;
+using WebApiRequest::queryValue;
+
 namespace {
-
-QString actionOf(const QByteArray &target)
-{
-    QString t = QString::fromUtf8(target);
-    t = t.mid(t.indexOf(QStringLiteral("Json/")) + 5);
-    return t.left(t.indexOf(QLatin1Char('&')));
-}
-
-QString queryValue(const QByteArray &target, const QString &key)
-{
-    return QUrlQuery(QUrl(QString::fromUtf8(target))).queryItemValue(key, QUrl::FullyDecoded);
-}
 
 BookEntity makeBook(const QString &id, const QString &title, const QStringList &chapters)
 {
