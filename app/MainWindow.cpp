@@ -458,10 +458,12 @@ void MainWindow::loadAlbum(QString id)
 {
     qCInfo(lcShell).noquote() << "loadAlbum:" << id;
     albumId = id;
-    // An earlier request still under way is left to finish (it deletes itself); only the
-    // latest one is answered.
-    if (albumClient)
+    // Only the latest request is answered: an earlier one still under way is given up, and
+    // it releases itself once its thread has ended.
+    if (albumClient) {
         disconnect(albumClient, nullptr, this, nullptr);
+        albumClient->abandon();
+    }
     albumClient = new AureloService;
     connect(albumClient, &AureloService::ended_GetAlbum, this, &MainWindow::slotGetAlbum);
     connect(albumClient, &QObject::destroyed, this, [this, client = albumClient] {

@@ -111,6 +111,24 @@ private slots:
         QVERIFY(wasShown(QStringLiteral("您已登陆账号demo")));
         QVERIFY(!window->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->window()->isVisible());
 
+        // A link forwarded by a second start: its album starts in the play history.
+        window->slot_MessageAvailable(QStringLiteral("aurelo://3/"));
+        QVERIFY2(user.waitFor(
+                     [&] {
+                         QTreeWidget *tree = history->tree();
+                         for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                             if (tree->topLevelItem(i)->data(0, PlayListBase::AddressRole).toString() == "3")
+                                 return history->engine()->state() == VLCPlayer::Playing;
+                         return false;
+                     },
+                     15000, QStringLiteral("album 3 playing in the history")),
+                 qPrintable(user.error()));
+        // An album whose first chapter has no usable address plays nothing and says so.
+        window->slotGetAlbum(QStringLiteral("<NewDataSet><Table><id>9</id><title>坏</title>"
+                                            "<path>第一章,ftp://elsewhere/1.mp3</path></Table></NewDataSet>"),
+                             false, {});
+        QVERIFY(wasShown(QStringLiteral("加载播放，播放路径不正确！")));
+
         // A second book's whole download, with the service paused once the purchase went
         // through: the queue fills and cannot finish in this run.
         window->form()->btn_tab_online->click();
