@@ -156,13 +156,13 @@ void DownPanel::setupForm()
           {"deleteDownloadedBtn", "删除", &DownPanel::on_deleteDownloadedBtn_clicked},
       };
     QList<QPushButton *> queueRow, finishedRow;
-    for (const auto &spec : queueButtons) {
-        queueRow.append(makeButton(widget, spec.name, QString::fromUtf8(spec.text)));
-        connect(queueRow.last(), &QPushButton::clicked, this, spec.slot);
+    for (const auto &button : queueButtons) {
+        queueRow.append(makeButton(widget, button.name, QString::fromUtf8(button.text)));
+        connect(queueRow.last(), &QPushButton::clicked, this, button.slot);
     }
-    for (const auto &spec : finishedButtons) {
-        finishedRow.append(makeButton(widget, spec.name, QString::fromUtf8(spec.text)));
-        connect(finishedRow.last(), &QPushButton::clicked, this, spec.slot);
+    for (const auto &button : finishedButtons) {
+        finishedRow.append(makeButton(widget, button.name, QString::fromUtf8(button.text)));
+        connect(finishedRow.last(), &QPushButton::clicked, this, button.slot);
     }
     buttonRow(widget, "layoutWidget1", "horizontalLayout_2", QRect(222, 14, 471, 31), queueRow);
     buttonRow(widget, "layoutWidget", "horizontalLayout", QRect(530, 324, 161, 31), finishedRow);
