@@ -1,3 +1,6 @@
+#include "DownImageHttp.h"
+#include "HttpFixture.h"
+#include "ListFavorite.h"
 #include "ListLocal.h"
 #include "MprisService.h"
 #include "NowPlaying.h"
@@ -27,6 +30,7 @@ private slots:
     void metadataAndChangesReadBack();
     void speedAndVolumeFromOutside();
     void raiseAndLinks();
+    void bookAndCachedCover();
 
 private:
     // Runs a client to its end while the player answers; its standard output, trimmed.
@@ -227,6 +231,39 @@ void TestMpris::raiseAndLinks()
     playerctl({QStringLiteral("open"), QStringLiteral("aurelo://12345/")});
     playerctl({QStringLiteral("open"), QStringLiteral("file:///etc/passwd")});
     QCOMPARE(links, QStringList{QStringLiteral("aurelo://12345/")});
+}
+
+void TestMpris::bookAndCachedCover()
+{
+    HttpFixture http;
+    HttpFixture::Reply reply;
+    reply.contentType = "audio/mpeg";
+    reply.body = TestAudio::readAll(QStringLiteral("ZRDownload/第1回.mp3"));
+    http.route("/1.mp3", reply);
+    QVERIFY(QDir().mkpath(QStringLiteral("covers/img")));
+    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(QStringLiteral("covers/img/7.jpg")));
+    DownImageHttp::setCacheRoot(QDir::currentPath() + QStringLiteral("/covers"));
+
+    ListFavorite favourites;
+    NowPlaying books({&favourites, list.get()});
+    service.reset(); // the service of this test speaks for these lists
+    service = std::make_unique<MprisService>(&window, &books, speed.get(), nullptr);
+    BookEntity book;
+    book.title = QStringLiteral("星辰");
+    book.id = QStringLiteral("7");
+    book.coverPath = QStringLiteral("/img/7.jpg");
+    book.chapters = QStringList{QStringLiteral("第一集,") + http.baseUrl() + QStringLiteral("/1.mp3")};
+    favourites.slotAddFavoriteList(book.chapters.first(), book.title, book);
+    favourites.itemDoubleClicked(favourites.playOrder().first(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(favourites.engine()->state(), int(VLCPlayer::Playing), 10000);
+    QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:album")}), QStringLiteral("星辰"));
+    QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("第一集"));
+    QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:artUrl")}),
+             QUrl::fromLocalFile(QDir::currentPath() + QStringLiteral("/covers/img/7.jpg")).toString());
+    QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}),
+             QStringLiteral("'/org/aurelo/list0/chapter0'"));
+    service.reset();
+    DownImageHttp::setCacheRoot(QString());
 }
 
 QTEST_MAIN(TestMpris)
