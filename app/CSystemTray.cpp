@@ -46,6 +46,11 @@ void CSystemTray::hide()
     trayIcon->hide();
 }
 
+void CSystemTray::addSubmenu(QMenu *submenu)
+{
+    menu->insertMenu(quitAction, submenu);
+}
+
 void CSystemTray::slotTrayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::DoubleClick)

@@ -17,6 +17,8 @@ public:
     ~CSystemTray() override;
 
     void hide(); // hides the tray icon (before quitting)
+    // Adds a submenu to the tray menu, above "退出".
+    void addSubmenu(QMenu *submenu);
 
     QMenu *contextMenu() const { return menu.get(); }
     QSystemTrayIcon *icon() const { return trayIcon.get(); }

@@ -8,15 +8,20 @@
 #include "DownObject.h"
 #include "DownPanel.h"
 #include "ForumPanel.h"
+#include "KeyboardControls.h"
 #include "MainWindowForm.h"
 #include "ListFavorite.h"
 #include "ListHistory.h"
 #include "ListLocal.h"
 #include "LoginDialog.h"
 #include "MessageBoxHelper.h"
+#include "MprisService.h"
+#include "NowPlaying.h"
 #include "OnlinePanel.h"
 #include "PersonalService.h"
+#include "PlaybackSpeed.h"
 #include "ShellLog.h"
+#include "SleepTimer.h"
 #include "SongDetailsWidget.h"
 #include "Startup.h"
 #include "TitleWidget.h"
@@ -27,6 +32,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -162,7 +168,28 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     connect(&tray, &CSystemTray::signalStart, this, &MainWindow::slotStartPlay);
     connect(&tray, &CSystemTray::signalStop, this, &MainWindow::slotStopPlay);
 
+    setUpListeningComforts();
     ListHost::setInstance(this);
+}
+
+void MainWindow::setUpListeningComforts()
+{
+    const QList<PlayListBase *> lists{history, favorite, local};
+    nowPlaying = new NowPlaying(lists, this);
+    playbackSpeed = new PlaybackSpeed(lists, this);
+    sleepTimer = new SleepTimer(nowPlaying, this);
+    connect(this, &MainWindow::volumeChanged, nowPlaying, &NowPlaying::noteVolume);
+    connect(nowPlaying, &NowPlaying::volumeRequested, ui->soundSlider, &QSlider::setValue);
+    new KeyboardControls(this, nowPlaying, this);
+    new MprisService(this, nowPlaying, playbackSpeed, [this](const QString &link) { slot_MessageAvailable(link); },
+                     this);
+    // The speed from the play button's right click and from the tray; the sleep timer from the tray.
+    QMenu *speedMenu = playbackSpeed->createMenu(this);
+    ui->pushButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->pushButton, &QWidget::customContextMenuRequested, speedMenu,
+            [this, speedMenu](QPoint pos) { speedMenu->popup(ui->pushButton->mapToGlobal(pos)); });
+    tray.addSubmenu(playbackSpeed->createMenu(tray.contextMenu()));
+    tray.addSubmenu(sleepTimer->createMenu(tray.contextMenu()));
 }
 
 MainWindow::~MainWindow()

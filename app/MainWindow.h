@@ -18,6 +18,9 @@ class ListHistory;
 class ListLocal;
 class LoginDialog;
 class MainWindowForm;
+class NowPlaying;
+class PlaybackSpeed;
+class SleepTimer;
 class OnlinePanel;
 class PersonalService;
 class PlayListBase;
@@ -51,6 +54,9 @@ public:
     int currentPlayList() const { return currentList; }
     int storyLength() const { return totalSeconds; }
     QWidget *panelFor(PanelTab tab) const;
+    NowPlaying *playing() const { return nowPlaying; }
+    PlaybackSpeed *speed() const { return playbackSpeed; }
+    SleepTimer *sleep() const { return sleepTimer; }
 
     // Whether constructing a window writes the desktop shortcut (tests turn it off).
     static void setCreatesDesktopShortcut(bool enabled);
@@ -97,6 +103,8 @@ private:
     void slide(QWidget *from, QWidget *to, bool backward);
     void showList(int index);
     PlayListBase *listAt(int index) const;
+    // Speed, sleep timer, keys and the desktop's media controls, on the list that plays.
+    void setUpListeningComforts();
 
     std::unique_ptr<MainWindowForm> ui;
     // The three play lists, shown in the list stack (which owns them).
@@ -118,4 +126,7 @@ private:
     PersonalService *personalService = nullptr; // the shared web API client
     LoginDialog *loginDialog = nullptr;         // child, hidden until a login is needed
     std::unique_ptr<CAdGet> adGetter;           // fetches the advertisements once, at start
+    NowPlaying *nowPlaying = nullptr;
+    PlaybackSpeed *playbackSpeed = nullptr;
+    SleepTimer *sleepTimer = nullptr;
 };

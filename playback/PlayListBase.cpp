@@ -250,6 +250,15 @@ void PlayListBase::OnStoryTimeChange(int second)
         player->setTimeSeconds(second);
 }
 
+void PlayListBase::seekTo(int second)
+{
+    const int state = player->state();
+    if (state == VLCPlayer::Paused)
+        pausedAt = qMax(second, 1); // 0 would mean: paused with no second to return to
+    if (state == VLCPlayer::Playing || state == VLCPlayer::Paused)
+        player->setTimeSeconds(qMax(second, 0));
+}
+
 void PlayListBase::volumeChanged(int volume)
 {
     player->setVolume(volume);

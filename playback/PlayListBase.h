@@ -28,6 +28,9 @@ public:
 
     void previousChapter();
     void nextChapter();
+    // Moves the chapter playing or paused to second; a paused chapter goes on from there
+    // when it plays again. Nothing happens while no chapter plays.
+    void seekTo(int second);
 
     // Read access for the window and for tests.
     QTreeWidget *tree() const { return treeWidget; }

@@ -85,6 +85,8 @@ bool VLCPlayer::newLane()
         const int volume = m_volume;
         m_lane->post([volume](libvlc_media_player_t *p) { libvlc_audio_set_volume(p, volume); });
     }
+    const float rate = m_rate;
+    m_lane->post([rate](libvlc_media_player_t *p) { libvlc_media_player_set_rate(p, rate); });
     return true;
 }
 
@@ -150,8 +152,13 @@ void VLCPlayer::play()
     if (!m_media)
         return;
     const int now = state();
-    post([](libvlc_media_player_t *p) { libvlc_media_player_play(p); },
-         now == Playing || now == Paused ? Playing : Opening);
+    // The speed is given to the input that play starts as well, whatever libvlc carries
+    // over from the previous item.
+    const float rate = m_rate;
+    post([rate](libvlc_media_player_t *p) {
+        libvlc_media_player_play(p);
+        libvlc_media_player_set_rate(p, rate);
+    }, now == Playing || now == Paused ? Playing : Opening);
 }
 
 void VLCPlayer::stop()
@@ -174,6 +181,12 @@ void VLCPlayer::setVolume(int volume)
 {
     m_volume = volume;
     post([volume](libvlc_media_player_t *p) { libvlc_audio_set_volume(p, volume); }, -1);
+}
+
+void VLCPlayer::setRate(float rate)
+{
+    m_rate = rate;
+    post([rate](libvlc_media_player_t *p) { libvlc_media_player_set_rate(p, rate); }, -1);
 }
 
 qint64 VLCPlayer::timeMs() const

@@ -42,6 +42,9 @@ public:
     void stop();
     void pause(); // toggles between playing and paused
     void setVolume(int volume);
+    // Playback speed (1.0 normal). Kept by the engine and given to every item it plays.
+    void setRate(float rate);
+    float rate() const { return m_rate; }
     qint64 timeMs() const;
     int timeSeconds() const;
     qint64 lengthSeconds() const;
@@ -74,6 +77,7 @@ private:
     libvlc_media_t *m_media = nullptr;
     QString m_location;
     int m_volume = -1;
+    float m_rate = 1.0f;
     int m_expected = -1;
     mutable qint64 m_lastTimeMs = -1;
     mutable qint64 m_lastLengthMs = 0;

@@ -14,6 +14,7 @@ PACKAGES=(
   espeak-ng lame
   fonts-wqy-microhei
   xvfb xauth x11-apps imagemagick
+  dbus-daemon libglib2.0-bin playerctl
   curl zip unzip procps
   clang libclang-rt-14-dev llvm ccache
 )

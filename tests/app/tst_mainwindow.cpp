@@ -4,6 +4,8 @@
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MessageBoxHelper.h"
+#include "PlaybackSpeed.h"
+#include "SleepTimer.h"
 #include "TestAudio.h"
 #include "TitleWidget.h"
 #include "VLCPlayer.h"
@@ -416,7 +418,7 @@ private slots:
         QStringList texts;
         for (QAction *action : tray.contextMenu()->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{"显示主界面", "播放", "暂停", "退出"}));
+        QCOMPARE(texts, (QStringList{"显示主界面", "播放", "暂停", "播放速度", "定时停止", "退出"}));
         QCOMPARE(tray.icon()->contextMenu(), tray.contextMenu());
         QVERIFY(!tray.icon()->icon().isNull());
         QCOMPARE(tray.checkUpdate()->text(), QStringLiteral("检查更新"));
@@ -432,6 +434,26 @@ private slots:
         window->hide();
         tray.contextMenu()->actions().at(0)->trigger();
         QVERIFY(window->isVisible());
+
+        // The speed chosen in the tray is every list's, and the play button's menu shows it.
+        tray.contextMenu()->actions().at(3)->menu()->actions().at(3)->trigger();
+        QCOMPARE(window->speed()->rate(), 1.5);
+        for (QWidget *page : ui->listStackedWidget->findChildren<PlayListBase *>())
+            QCOMPARE(static_cast<PlayListBase *>(page)->engine()->rate(), 1.5f);
+        QMenu *speedMenu = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            speedMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (speedMenu)
+                speedMenu->close();
+        });
+        emit ui->pushButton->customContextMenuRequested(QPoint(5, 5));
+        QTRY_VERIFY(speedMenu);
+        QCOMPARE(speedMenu->title(), QStringLiteral("播放速度"));
+        QVERIFY(speedMenu->actions().at(3)->isChecked());
+        window->speed()->setRate(1.0); // the next window starts at normal speed again
+
+        tray.contextMenu()->actions().at(4)->menu()->actions().at(0)->trigger();
+        QCOMPARE(window->sleep()->mode(), SleepTimer::Countdown);
     }
 
     void titleBarDrag_data()
