@@ -1,3 +1,4 @@
+#include "FirstPaint.h"
 #include "Globals.h"
 #include "MainWindow.h"
 #include "QuitOnSignal.h"
@@ -47,8 +48,8 @@ int main(int argc, char *argv[])
         w->activateWindow();
     });
     QObject::connect(&app, &SingleApplication::messageAvailable, window.get(), &MainWindow::slot_MessageAvailable);
+    FirstPaint::whenPainted(window.get(), [] { qCInfo(lcShell) << "ready"; });
     window->show();
-    qCInfo(lcShell) << "ready";
 
     if (Startup::carriesLink(arg))
         window->loadAlbum(Startup::albumIdFromLink(arg));
