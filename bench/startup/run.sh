@@ -1,7 +1,8 @@
 #!/bin/sh
 # Start-up time (process start to the main window's first paint) and resident memory after a few
 # idle seconds: the player (offscreen, no service, empty history; then with a history that
-# resumes a chapter) against a minimal Qt window showing Chinese text. Runs alternate; the
+# resumes a chapter) against a minimal Qt window showing Chinese text. Each program is
+# installed once and started once before the measured runs. Runs alternate; the
 # figures are the medians and their ratios. "engine at paint" counts the runs in which the
 # media engine had loaded its plug-ins when the window was first painted (it should be 0).
 # Usage: bench/startup/run.sh [build-folder [runs [player]]]; player: another AureloPlayer
@@ -35,7 +36,9 @@ def engine_loaded(pid):
     except OSError:
         return False
 
-def run(program, args, resume=False):
+def install(program, resume):
+    # An installation folder with its own home, started once before it is measured: a
+    # listener's usual start finds the files of the earlier starts in place.
     folder = tempfile.mkdtemp(prefix="aurelo-startup-")
     home = os.path.join(folder, "home")
     os.makedirs(home)
@@ -45,6 +48,10 @@ def run(program, args, resume=False):
     if os.path.isdir(skin):  # the player's background, installed beside it
         shutil.copytree(skin, os.path.join(folder, "skin"))
     history(folder, resume)
+    return folder, exe
+
+def run(folder, exe, args, idle=idle):
+    home = os.path.join(folder, "home")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_CONFIG_HOME=home + "/.config",
                XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
                XDG_DESKTOP_DIR=home + "/Desktop", QT_LOGGING_RULES="aurelo.shell.info=true",
@@ -67,16 +74,21 @@ def run(program, args, resume=False):
                 rss = int(line.split()[1]) / 1024.0
     p.kill()
     p.wait()
-    shutil.rmtree(folder, ignore_errors=True)
     return ready * 1000.0, rss, early
 
 player = sys.argv[3]
 minimal = os.path.join(build, "bin", "bench_minimal_window")
 for resume in (False, True):
     base, ours = [], []
+    minimal_install = install(minimal, False)
+    player_install = install(player, resume)
+    run(*minimal_install, [], idle=1.0)
+    run(*player_install, ["ok"], idle=1.0)
     for _ in range(runs):
-        base.append(run(minimal, []))
-        ours.append(run(player, ["ok"], resume))
+        base.append(run(*minimal_install, []))
+        ours.append(run(*player_install, ["ok"]))
+    for folder, _ in (minimal_install, player_install):
+        shutil.rmtree(folder, ignore_errors=True)
     bt = statistics.median(t for t, _, _ in base); bm = statistics.median(m for _, m, _ in base)
     pt = statistics.median(t for t, _, _ in ours); pm = statistics.median(m for _, m, _ in ours)
     early = sum(1 for _, _, e in ours if e)
