@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString DesktopShortcut::linkFileName()
@@ -34,11 +33,8 @@ bool DesktopShortcut::create(const QString &target, const QString &linkPath, con
                                             "Terminal=false\n")
                                  .arg(description, SchemeRegistration::quotedExecArgument(target),
                                       QFileInfo(target).absolutePath(), SchemeRegistration::installIcon());
-    QSaveFile file(linkPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(launcher.toUtf8());
-    if (!file.commit())
+    // Unchanged since the last start: left as it is.
+    if (SchemeRegistration::writeIfChanged(linkPath, launcher.toUtf8()) == SchemeRegistration::Failed)
         return false;
     // Desktops only start launchers that are marked executable.
     QFile::setPermissions(linkPath, QFile::permissions(linkPath) | QFile::ExeOwner | QFile::ExeGroup |

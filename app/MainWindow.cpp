@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AureloService.h"
+#include "BackgroundStart.h"
 #include "CAdGet.h"
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
@@ -30,15 +31,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTime>
@@ -159,8 +161,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     connect(userPanel, &UserPanel::signalClearFavoriteList, favorite, &ListFavorite::slotClearList);
 
     // The advertisements are fetched once; the one result feeds the three panels.
-    adGetter = std::make_unique<CAdGet>();
-    connect(adGetter.get(), &CAdGet::sig_getAdFinish, this, &MainWindow::slot_getAdFinished);
+    BackgroundStart::run(this, [this] {
+        adGetter = std::make_unique<CAdGet>();
+        connect(adGetter.get(), &CAdGet::sig_getAdFinish, this, &MainWindow::slot_getAdFinished);
+    });
 
     connect(&tray, &CSystemTray::signalQuit, this, &MainWindow::on_btn_close_clicked);
     connect(&tray, &CSystemTray::signalShowMain, this, &MainWindow::showNormal);
@@ -208,17 +212,30 @@ MainWindow::~MainWindow()
 }
 
 // The background: "skin/2.png" at 90 % opacity, saved as "skin/curr.png" for the styles.
+// The image is made again only when the source changed since it was made (its size and
+// time are kept in the image): encoding it takes longer than the rest of the start-up.
 void MainWindow::applySkin()
 {
-    const QPixmap source(QStringLiteral("skin/2.png"));
-    if (!source.isNull()) {
-        QPixmap skin(source.size());
+    const QString current = QStringLiteral("skin/curr.png");
+    const QFileInfo source(QStringLiteral("skin/2.png"));
+    const QString stamp = QString::number(source.size()) + QLatin1Char(':') +
+                          QString::number(source.lastModified().toMSecsSinceEpoch());
+    const QString stampKey = QStringLiteral("aurelo-skin-source");
+    const QImage background = source.exists() && QImageReader(current).text(stampKey) != stamp
+                                  ? QImage(source.filePath())
+                                  : QImage();
+    if (!background.isNull()) {
+        QImage skin(background.size(), QImage::Format_ARGB32_Premultiplied);
         skin.fill(Qt::transparent);
         QPainter painter(&skin);
         painter.setOpacity(0.9);
-        painter.drawPixmap(0, 0, source);
+        painter.drawImage(0, 0, background);
         painter.end();
-        skin.save(QStringLiteral("skin/curr.png"));
+        skin.setText(stampKey, stamp);
+        // Whole or not at all: a torn file would carry the stamp and never be made again.
+        QSaveFile file(current);
+        if (file.open(QIODevice::WriteOnly) && skin.save(&file, "PNG"))
+            file.commit();
     }
     // Without a skin the form keeps its plain dark background (a missing image would only
     // produce a warning at every repaint).

@@ -12,12 +12,19 @@ RegOperator::RegOperator(QObject *parent) : QObject(parent), settings(SchemeRegi
     if (executable.isEmpty() || !QFileInfo::exists(executable))
         executable = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
 
-    settings->setValue(QStringLiteral("."), QStringLiteral("URL:aurelo Protocol"));
-    settings->setValue(QStringLiteral("URL Protocol"), executable);
-    settings->setValue(QStringLiteral("DefaultIcon/."), executable);
-    settings->setValue(QStringLiteral("shell/."), QStringLiteral("open"));
-    settings->setValue(QStringLiteral("shell/open/."), QStringLiteral("open"));
-    settings->setValue(QStringLiteral("shell/open/command/."), QLatin1Char('"') + executable + QStringLiteral("\" %1"));
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("."), QStringLiteral("URL:aurelo Protocol")},
+        {QStringLiteral("URL Protocol"), executable},
+        {QStringLiteral("DefaultIcon/."), executable},
+        {QStringLiteral("shell/."), QStringLiteral("open")},
+        {QStringLiteral("shell/open/."), QStringLiteral("open")},
+        {QStringLiteral("shell/open/command/."), QLatin1Char('"') + executable + QStringLiteral("\" %1")},
+    };
+    // Values already in place are left alone, so that a usual start writes nothing.
+    for (const auto &[key, value] : values) {
+        if (settings->value(key).toString() != value)
+            settings->setValue(key, value);
+    }
     settings->sync(); // failures (no rights) are ignored
 
     SchemeRegistration::installHandler(executable);

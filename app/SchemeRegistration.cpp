@@ -7,23 +7,19 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace {
-
-bool writeIfChanged(const QString &path, const QByteArray &contents)
+SchemeRegistration::Write SchemeRegistration::writeIfChanged(const QString &path, const QByteArray &contents)
 {
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == contents)
-        return true;
+        return Unchanged;
     current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return Failed;
     file.write(contents);
-    return file.commit();
+    return file.commit() ? Written : Failed;
 }
-
-} // namespace
 
 std::unique_ptr<QSettings> SchemeRegistration::openKey()
 {
@@ -144,7 +140,18 @@ void SchemeRegistration::installHandler(const QString &executable)
                                          "NoDisplay=true\n"
                                          "MimeType=%2;\n")
                               .arg(quotedExecArgument(executable), schemeMimeType(), installIcon());
-    if (!writeIfChanged(desktopEntryPath(), entry.toUtf8()))
+    const Write written = writeIfChanged(desktopEntryPath(), entry.toUtf8());
+    if (written == Failed)
+        return;
+
+    QFile list(mimeAppsListPath());
+    QString current;
+    if (list.open(QIODevice::ReadOnly))
+        current = QString::fromUtf8(list.readAll());
+    list.close();
+    const QString withHandler = withDefaultHandler(current, schemeMimeType(), desktopEntryId());
+    // Already the default handler with this very entry: nothing to tell the desktop.
+    if (written == Unchanged && withHandler == current)
         return;
 
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
@@ -152,12 +159,6 @@ void SchemeRegistration::installHandler(const QString &executable)
         QProcess::startDetached(xdgMime, {QStringLiteral("default"), desktopEntryId(), schemeMimeType()});
         return;
     }
-    QFile list(mimeAppsListPath());
-    QString current;
-    if (list.open(QIODevice::ReadOnly))
-        current = QString::fromUtf8(list.readAll());
-    list.close();
-    writeIfChanged(mimeAppsListPath(),
-                   withDefaultHandler(current, schemeMimeType(), desktopEntryId()).toUtf8());
+    writeIfChanged(mimeAppsListPath(), withHandler.toUtf8());
 #endif
 }

@@ -37,6 +37,11 @@ public:
     // One argument of an Exec line, quoted and escaped for a desktop entry file.
     static QString quotedExecArgument(const QString &argument);
 
+    // Writes contents to path (folders made, the file replaced whole) unless the file holds
+    // exactly that already.
+    enum Write { Unchanged, Written, Failed };
+    static Write writeIfChanged(const QString &path, const QByteArray &contents);
+
     // Linux: puts the player's logo into the user's icon theme folder and returns the icon
     // name for the Icon key of desktop entries ("aurelo-player").
     static QString installIcon();

@@ -1,3 +1,5 @@
+#include "BackgroundStart.h"
+#include "FirstPaint.h"
 #include "Globals.h"
 #include "MainWindow.h"
 #include "QuitOnSignal.h"
@@ -7,6 +9,8 @@
 #include "Startup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 QString instanceKey()
@@ -19,6 +23,8 @@ QString instanceKey()
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     g_programDir = Startup::locateProgramDir(argv[0]);
     QDir::setCurrent(g_programDir + QLatin1Char('/'));
 
@@ -39,7 +45,12 @@ int main(int argc, char *argv[])
     RegOperator regOperator;
     QuitOnSignal quitOnSignal;
 
+    // The panels' requests, worker threads and record files wait until the window is on
+    // screen; should it never be painted (no display to expose it), they start anyway.
+    BackgroundStart::holdBack();
+    QTimer::singleShot(3000, &app, &BackgroundStart::release);
     std::unique_ptr<MainWindow> window(MainWindow::instance());
+    qCInfo(lcShell).nospace() << "window built (" << sinceMain.elapsed() << " ms)";
     QObject::connect(&app, &SingleApplication::newInstance, window.get(), [w = window.get()] {
         // Back from hidden or minimised, in front of the window that forwarded the link.
         w->showNormal();
@@ -47,10 +58,16 @@ int main(int argc, char *argv[])
         w->activateWindow();
     });
     QObject::connect(&app, &SingleApplication::messageAvailable, window.get(), &MainWindow::slot_MessageAvailable);
+    FirstPaint::whenPainted(window.get(), [&sinceMain] {
+        qCInfo(lcShell).nospace() << "ready (" << sinceMain.elapsed() << " ms)";
+        BackgroundStart::release();
+    });
     window->show();
-    qCInfo(lcShell) << "ready";
 
-    if (Startup::carriesLink(arg))
-        window->loadAlbum(Startup::albumIdFromLink(arg));
+    if (Startup::carriesLink(arg)) {
+        BackgroundStart::run(window.get(), [w = window.get(), id = Startup::albumIdFromLink(arg)] {
+            w->loadAlbum(id);
+        });
+    }
     return app.exec();
 }

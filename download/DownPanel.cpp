@@ -1,5 +1,6 @@
 #include "DownPanel.h"
 
+#include "BackgroundStart.h"
 #include "DownObject.h"
 #include "DownloadLog.h"
 #include "DownloadRecords.h"
@@ -104,7 +105,7 @@ const QString &panelStyle()
 DownPanel::DownPanel(QWidget *parent) : QWidget(parent)
 {
     setupForm();
-    loadFinishedList();
+    BackgroundStart::run(this, [this] { loadFinishedList(); });
     QTimer::singleShot(2000, this, &DownPanel::readFileToDownloading);
     setStyleSheet(panelStyle());
     connect(this, &DownPanel::updateLocalList, ListLocal::instance(), &ListLocal::updateList);

@@ -1,5 +1,6 @@
 #include "OnlinePanel.h"
 
+#include "BackgroundStart.h"
 #include "AureloService.h"
 #include "BookEntity.h"
 #include "CAdLabel.h"
@@ -97,7 +98,7 @@ OnlinePanel::OnlinePanel(QWidget *parent) : QWidget(parent)
     m_placeholder = QPixmap(QStringLiteral(":/main/image/logo_96x.png"))
                         .scaled(kGridCover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_coverWorker = std::make_unique<DownSongImageThread>(this, DownSongImageThread::CataloguePanel);
-    m_coverWorker->start();
+    BackgroundStart::run(this, [this] { m_coverWorker->start(); });
 
     // Details view at index 2.
     auto *scroll = new QScrollArea;
@@ -117,7 +118,7 @@ OnlinePanel::OnlinePanel(QWidget *parent) : QWidget(parent)
     connect(this, &OnlinePanel::signal_playOrPause, details, &SongDetailsWidget::signal_playOrPause);
 
     showPanelView(RankingView);
-    startRequests();
+    BackgroundStart::run(this, [this] { startRequests(); });
 }
 
 OnlinePanel::~OnlinePanel()

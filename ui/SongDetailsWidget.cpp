@@ -1,5 +1,6 @@
 #include "SongDetailsWidget.h"
 
+#include "BackgroundStart.h"
 #include "BookFacts.h"
 #include "CAdLabel.h"
 #include "ChapterGrid.h"
@@ -88,10 +89,11 @@ SongDetailsWidget::SongDetailsWidget(QWidget *parent)
     presentService = std::make_unique<PersonalService>();
     connect(presentService.get(), &PersonalService::signalGetPressentListFinished, this,
             &SongDetailsWidget::slotGetPressentListFinished);
-    presentService->getPresentList();
-
     coverWorker = std::make_unique<DownSongImageThread>(this, DownSongImageThread::DetailsPage);
-    coverWorker->start();
+    BackgroundStart::run(this, [this] {
+        presentService->getPresentList();
+        coverWorker->start();
+    });
 
     setupCommentTable();
 }

@@ -1,5 +1,6 @@
 #include "UserPanel.h"
 
+#include "BackgroundStart.h"
 #include "AccountSummary.h"
 #include "AureloService.h"
 #include "CAdLabel.h"
@@ -84,7 +85,7 @@ UserPanel::UserPanel(QWidget *parent)
     connect(headManager.get(), &QNetworkAccessManager::finished, this, &UserPanel::replyFinished);
 
     coverWorker = std::make_unique<DownSongImageThread>(this, DownSongImageThread::UserPanel);
-    coverWorker->start();
+    BackgroundStart::run(this, [this] { coverWorker->start(); });
 
     connect(favourites.get(), &FavouriteAlbums::requestAlbum, this, &UserPanel::requestAlbum);
 }

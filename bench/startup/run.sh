@@ -1,8 +1,10 @@
 #!/bin/sh
-# Start-up time (process start to the main window shown) and resident memory after a few
+# Start-up time (process start to the main window's first paint) and resident memory after a few
 # idle seconds: the player (offscreen, no service, empty history; then with a history that
-# resumes a chapter) against a minimal Qt window showing Chinese text. Runs alternate; the
-# figures are the medians and their ratios.
+# resumes a chapter) against a minimal Qt window showing Chinese text. Each program is
+# installed once and started once before the measured runs. Runs alternate; the
+# figures are the medians and their ratios. "engine at paint" counts the runs in which the
+# media engine had loaded its plug-ins when the window was first painted (it should be 0).
 # Usage: bench/startup/run.sh [build-folder [runs [player]]]; player: another AureloPlayer
 # to measure instead of the build folder's own (for example an earlier build).
 set -eu
@@ -26,13 +28,30 @@ def history(folder, resume):
                 '  <name namevalue="一" urlvalue="http://127.0.0.1:9/1.mp3" index="0"/>\n </book>\n'
                 ' <curr_play curr_name="一" curr_url="http://127.0.0.1:9/1.mp3" sec="100"/>\n</library>\n')
 
-def run(program, args, resume=False):
+def engine_loaded(pid):
+    # libvlc loads its plug-ins from its "plugins" folder when the first instance is made.
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            return any("/vlc/plugins/" in line for line in f)
+    except OSError:
+        return False
+
+def install(program, resume):
+    # An installation folder with its own home, started once before it is measured: a
+    # listener's usual start finds the files of the earlier starts in place.
     folder = tempfile.mkdtemp(prefix="aurelo-startup-")
     home = os.path.join(folder, "home")
     os.makedirs(home)
     exe = os.path.join(folder, os.path.basename(program))
     shutil.copy(program, exe)
+    skin = os.path.join(os.path.dirname(program), "skin")
+    if os.path.isdir(skin):  # the player's background, installed beside it
+        shutil.copytree(skin, os.path.join(folder, "skin"))
     history(folder, resume)
+    return folder, exe
+
+def run(folder, exe, args, idle=idle):
+    home = os.path.join(folder, "home")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_CONFIG_HOME=home + "/.config",
                XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
                XDG_DESKTOP_DIR=home + "/Desktop", QT_LOGGING_RULES="aurelo.shell.info=true",
@@ -46,6 +65,7 @@ def run(program, args, resume=False):
         if b"aurelo.shell: ready" in line:
             ready = time.monotonic() - start
             break
+    early = engine_loaded(p.pid)
     time.sleep(idle)
     rss = 0
     with open("/proc/%d/status" % p.pid) as f:
@@ -54,19 +74,25 @@ def run(program, args, resume=False):
                 rss = int(line.split()[1]) / 1024.0
     p.kill()
     p.wait()
-    shutil.rmtree(folder, ignore_errors=True)
-    return ready * 1000.0, rss
+    return ready * 1000.0, rss, early
 
 player = sys.argv[3]
 minimal = os.path.join(build, "bin", "bench_minimal_window")
 for resume in (False, True):
     base, ours = [], []
+    minimal_install = install(minimal, False)
+    player_install = install(player, resume)
+    run(*minimal_install, [], idle=1.0)
+    run(*player_install, ["ok"], idle=1.0)
     for _ in range(runs):
-        base.append(run(minimal, []))
-        ours.append(run(player, ["ok"], resume))
-    bt = statistics.median(t for t, _ in base); bm = statistics.median(m for _, m in base)
-    pt = statistics.median(t for t, _ in ours); pm = statistics.median(m for _, m in ours)
+        base.append(run(*minimal_install, []))
+        ours.append(run(*player_install, ["ok"]))
+    for folder, _ in (minimal_install, player_install):
+        shutil.rmtree(folder, ignore_errors=True)
+    bt = statistics.median(t for t, _, _ in base); bm = statistics.median(m for _, m, _ in base)
+    pt = statistics.median(t for t, _, _ in ours); pm = statistics.median(m for _, m, _ in ours)
+    early = sum(1 for _, _, e in ours if e)
     label = "resumed chapter" if resume else "empty history"
-    print("%-16s start-up %6.0f ms vs %4.0f ms  ratio %.2f | idle memory %5.1f MB vs %4.1f MB  ratio %.2f"
-          % (label, pt, bt, pt / bt, pm, bm, pm / bm))
+    print("%-16s first paint %6.0f ms vs %4.0f ms  ratio %.2f | idle memory %5.1f MB vs %4.1f MB  ratio %.2f"
+          " | engine at paint %d/%d" % (label, pt, bt, pt / bt, pm, bm, pm / bm, early, runs))
 PY

@@ -11,6 +11,7 @@
 #include "VLCPlayer.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -180,6 +181,30 @@ private slots:
         QVERIFY2(qAbs(alpha - 230) <= 2, qPrintable(QString::number(alpha))); // 90 % of opaque
         QCOMPARE(ui->widget_bg->styleSheet(), QStringLiteral("background-image: url(./skin/curr.png);"));
         QCOMPARE(ui->widget_main->styleSheet(), QStringLiteral("background-image: url(./skin/curr.png);color:#ffffff;"));
+    }
+
+    // The skin is made again only when its source changed; a usual start leaves it alone.
+    void skinRemadeOnlyWhenSourceChanges()
+    {
+        window.reset();
+        const QDateTime past = QDateTime::currentDateTime().addDays(-3);
+        const auto setBack = [&past](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadWrite) && f.setFileTime(past, QFileDevice::FileModificationTime);
+        };
+        QVERIFY(setBack(QStringLiteral("skin/curr.png")));
+        window = std::make_unique<MainWindow>();
+        QVERIFY(qAbs(QFileInfo(QStringLiteral("skin/curr.png")).lastModified().secsTo(past)) < 2);
+
+        // A new background (here: the old one a shade darker) gives a new skin.
+        window.reset();
+        QImage darker(QStringLiteral("skin/2.png"));
+        darker.fill(QColor(10, 20, 30));
+        QVERIFY(darker.save(QStringLiteral("skin/2.png")));
+        window = std::make_unique<MainWindow>();
+        const QImage skin(QStringLiteral("skin/curr.png"));
+        QVERIFY(qAbs(QFileInfo(QStringLiteral("skin/curr.png")).lastModified().secsTo(past)) > 60);
+        QCOMPARE(QColor(skin.pixel(5, 5)).blue(), 30);
     }
 
     void missingSkinKeepsPlainBackground()

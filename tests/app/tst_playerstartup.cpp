@@ -1,3 +1,4 @@
+#include "HttpFixture.h"
 #include "InstanceChannel.h"
 #include "SchemeRegistration.h"
 
@@ -172,6 +173,30 @@ private slots:
         QVERIFY(args.open(QIODevice::ReadOnly));
         const QString expected = QStringLiteral("1\nv1.07\n%1\n").arg(QDir(updaterFolder).canonicalPath());
         QCOMPARE(QString::fromUtf8(args.readAll()), expected);
+    }
+
+    // The catalogue and the advertisements are still asked for at start-up (once the window
+    // is on screen).
+    void startAsksForCatalogueAndAdvertisements()
+    {
+        HttpFixture service;
+        service.fallback([](const HttpFixture::Request &) { return HttpFixture::Reply{503}; });
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("AURELO_SITE_BASE"), service.baseUrl());
+        env.insert(QStringLiteral("AURELO_CATALOGUE_URL"), service.baseUrl() + QStringLiteral("/catalogue.asmx"));
+        first.process->setProcessEnvironment(env);
+        first.process->start(install->filePath(QStringLiteral("AureloPlayer")), {QStringLiteral("ok")});
+        QVERIFY(first.process->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(first.read().contains("aurelo.shell: ready"), 20000);
+        const auto asked = [&service](const QByteArray &method, const QByteArray &target) {
+            for (const HttpFixture::Request &request : service.requests()) {
+                if (request.method == method && request.target == target)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(asked("POST", "/catalogue.asmx"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(asked("GET", "/ggpic/ad.txt"), 10000);
     }
 
     // An updater that is there but cannot be run: the player starts as if there were none.

@@ -4,6 +4,7 @@
 #include "Startup.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -87,6 +88,43 @@ private slots:
             QVERIFY(readAll(SchemeRegistration::mimeAppsListPath())
                         .contains(QStringLiteral("[Default Applications]\nx-scheme-handler/aurelo=aurelo-player.desktop\n")));
         }
+    }
+
+    // A usual start finds everything registered as it would write it: no file is replaced
+    // (their times stay where the test set them back), and the handler is not made default
+    // again.
+    void secondStartWritesNothing()
+    {
+        QTemporaryDir install;
+        const QString target = install.filePath(QStringLiteral("AureloPlayer"));
+        const QString link = install.filePath(DesktopShortcut::linkFileName());
+        { RegOperator first; }
+        QVERIFY(DesktopShortcut::create(target, link, QStringLiteral("Aurelo听书")));
+        writeFile(SchemeRegistration::mimeAppsListPath(),
+                  "[Default Applications]\nx-scheme-handler/aurelo=aurelo-player.desktop\n");
+
+        const QString icon = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/icons/hicolor/96x96/apps/aurelo-player.png");
+        const QStringList files{SchemeRegistration::settingsFilePath(), SchemeRegistration::desktopEntryPath(),
+                                SchemeRegistration::mimeAppsListPath(), icon, link};
+        const QDateTime past = QDateTime::currentDateTime().addDays(-3);
+        for (const QString &path : files) {
+            QFile f(path);
+            QVERIFY2(f.open(QIODevice::ReadWrite) && f.setFileTime(past, QFileDevice::FileModificationTime),
+                     qPrintable(path));
+        }
+
+        { RegOperator second; }
+        QVERIFY(DesktopShortcut::create(target, link, QStringLiteral("Aurelo听书")));
+
+        for (const QString &path : files)
+            QVERIFY2(qAbs(QFileInfo(path).lastModified().secsTo(past)) < 2, qPrintable(path));
+        QVERIFY(QFileInfo(link).permissions() & QFile::ExeOwner);
+
+        // A changed value is still written.
+        SchemeRegistration::openKey()->setValue(QStringLiteral("shell/."), QStringLiteral("edit"));
+        { RegOperator third; }
+        QCOMPARE(SchemeRegistration::openKey()->value(QStringLiteral("shell/.")).toString(), QStringLiteral("open"));
     }
 
     void defaultHandlerMerge_data()
