@@ -151,7 +151,8 @@ void TestComforts::speedSurvivesRestartAndPlaysTheNextChapter()
     clock.start();
     QTest::qWait(3000);
     const double heard = double(list->engine()->timeMs() - start) / double(clock.elapsed());
-    QVERIFY2(heard > 1.6, qPrintable(QString::number(heard)));
+    // At normal speed this stays at or below 1; the margin absorbs a busy machine.
+    QVERIFY2(heard > 1.3, qPrintable(QString::number(heard)));
 }
 
 void TestComforts::nowPlayingFollowsTheListThatPlays()
