@@ -1,25 +1,35 @@
 #include "MainWindow.h"
 
 #include "AureloService.h"
+#include "CAdGet.h"
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
 #include "DesktopShortcut.h"
+#include "DownObject.h"
+#include "DownPanel.h"
 #include "ForumPanel.h"
 #include "MainWindowForm.h"
 #include "ListFavorite.h"
 #include "ListHistory.h"
 #include "ListLocal.h"
+#include "LoginDialog.h"
 #include "MessageBoxHelper.h"
+#include "OnlinePanel.h"
+#include "PersonalService.h"
 #include "ShellLog.h"
+#include "SongDetailsWidget.h"
 #include "Startup.h"
 #include "TitleWidget.h"
+#include "UserPanel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -55,13 +65,6 @@ int secondsOf(const QString &clock)
     return seconds;
 }
 
-QWidget *placeholderPage(const char *name)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    return page;
-}
-
 const QRect kPanelRect(0, 0, 700, 630);
 
 } // namespace
@@ -95,43 +98,63 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     ui->btn_tab_online->setChecked(true);
 
     // Content panels, in stack order download, forum, online, user.
-    downPanel = placeholderPage("downPanel");
+    downPanel = new DownPanel;
     forumPanel = new ForumPanel;
-    onlinePanel = placeholderPage("onlinePanel");
-    userPanel = placeholderPage("userPanel");
-    for (QWidget *panel : {downPanel, static_cast<QWidget *>(forumPanel), onlinePanel, userPanel})
+    onlinePanel = new OnlinePanel;
+    userPanel = UserPanel::instance();
+    for (QWidget *panel : std::initializer_list<QWidget *>{downPanel, forumPanel, onlinePanel, userPanel})
         ui->panelStackedWidget->addWidget(panel);
     currentTab = TabOnline;
     ui->panelStackedWidget->setCurrentWidget(onlinePanel);
 
+    // The play bar talks to the lists through the catalogue panel and the book page, which
+    // pass play/pause and seek on to all three lists; only the list whose engine is in the
+    // matching state reacts. Title and position come back the same way.
+    connect(onlinePanel, &OnlinePanel::signal_changeTitle, this, &MainWindow::OnChangeStoryTitle);
+    connect(onlinePanel, &OnlinePanel::signal_currentSecond, this, &MainWindow::OnSetCurrentSecond);
+    connect(this, &MainWindow::signal_sliderReleased, onlinePanel, &OnlinePanel::signal_storyTimeChange);
+    connect(this, &MainWindow::signal_playOrPause, onlinePanel, &OnlinePanel::signal_playOrPause);
     connect(ui->playProgressSlider, &QSlider::sliderReleased, this, &MainWindow::OnSlierReleased);
     connect(ui->pushButton, &QPushButton::clicked, this, &MainWindow::OnPlayOrPause);
-
     connect(ui->prevPlayBtn, &QPushButton::clicked, this, &MainWindow::prevPlay);
     connect(ui->nextPlayBtn, &QPushButton::clicked, this, &MainWindow::nextPlay);
-    // Play lists, in stack order history, favourites, local. The play bar's requests go to
-    // all three; only the list whose engine is in the matching state reacts. Title and
-    // position come back from whichever list plays.
+
+    // Play lists, in stack order history, favourites, local.
     history = ListHistory::instance();
     favorite = ListFavorite::instance();
     local = ListLocal::instance();
-    for (PlayListBase *list : {static_cast<PlayListBase *>(history), static_cast<PlayListBase *>(favorite),
-                               static_cast<PlayListBase *>(local)}) {
+    for (PlayListBase *list : std::initializer_list<PlayListBase *>{history, favorite, local}) {
         ui->listStackedWidget->addWidget(list);
         connect(this, &MainWindow::volumeChanged, list, &PlayListBase::volumeChanged);
-        connect(this, &MainWindow::signal_playOrPause, list, &PlayListBase::OnPlayOrPause);
-        connect(this, &MainWindow::signal_sliderReleased, list, &PlayListBase::OnStoryTimeChange);
-        connect(list, &PlayListBase::signal_changeTitle, this, &MainWindow::OnChangeStoryTitle);
-        connect(list, &PlayListBase::signal_currentSecond, this, &MainWindow::OnSetCurrentSecond);
     }
-    connect(history, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
-    connect(favorite, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
     ui->listStackedWidget->setCurrentWidget(history);
     ui->historyBtn->setChecked(true);
     currentList = 0;
 
     ui->soundSlider->setRange(0, 100);
     ui->soundSlider->setValue(50);
+
+    // Login: the dialog hands the account to login(), the web API's answer comes back to
+    // loginFinished(), which fills the user panel.
+    personalService = PersonalService::instance();
+    connect(personalService, &PersonalService::loginFinished, this, &MainWindow::loginFinished);
+    loginDialog = new LoginDialog(this);
+    connect(loginDialog, &LoginDialog::signalSiteLogin, this, &MainWindow::login);
+    loginDialog->hide();
+
+    // Jumps to a book's page from the lists and the user panel; the catalogue panel's pages
+    // ask for a login through the dialog. The jumps also bring the catalogue tab forward, so
+    // that the page opened is the one on screen.
+    connect(history, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(userPanel, &UserPanel::signalJumpToDetailPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(onlinePanel, &OnlinePanel::signalNeedLogin, loginDialog, &QWidget::show);
+    connect(userPanel, &UserPanel::signalAddFavoriteList, favorite, &ListFavorite::slotAddFavoriteList);
+    connect(favorite, &BookPlayList::signal_jumpToDownPage, this, &MainWindow::slotJumpToDetailPage);
+    connect(userPanel, &UserPanel::signalClearFavoriteList, favorite, &ListFavorite::slotClearList);
+
+    // The advertisements are fetched once; the one result feeds the three panels.
+    adGetter = std::make_unique<CAdGet>();
+    connect(adGetter.get(), &CAdGet::sig_getAdFinish, this, &MainWindow::slot_getAdFinished);
 
     connect(&tray, &CSystemTray::signalQuit, this, &MainWindow::on_btn_close_clicked);
     connect(&tray, &CSystemTray::signalShowMain, this, &MainWindow::showNormal);
@@ -241,12 +264,15 @@ void MainWindow::OnChangeStoryTitle(QString title, QString position, QString len
     totalSeconds = length.toInt();
     ui->label_3->setText(clockText(totalSeconds));
     ui->playProgressSlider->setRange(0, totalSeconds);
-    ui->playProgressSlider->setValue(secondsOf(position));
+    // While the listener holds the handle, the release must seek where it was let go.
+    if (!ui->playProgressSlider->isSliderDown())
+        ui->playProgressSlider->setValue(secondsOf(position));
 }
 
 void MainWindow::OnSetCurrentSecond(int second)
 {
-    ui->playProgressSlider->setValue(second);
+    if (!ui->playProgressSlider->isSliderDown())
+        ui->playProgressSlider->setValue(second);
     ui->label_play_state->setText(QStringLiteral("正在播放..."));
     ui->label_2->setText(clockText(second));
     ui->playProgressSlider->repaint();
@@ -348,7 +374,33 @@ void MainWindow::on_soundSlider_sliderMoved(int position)
 
 void MainWindow::on_loginBtn_clicked()
 {
-    // Opens the login dialog once the account services are in place.
+    if (!personalService->loggedIn()) {
+        loginDialog->show();
+        return;
+    }
+    const QString signedIn = QStringLiteral("您已登陆账号") + personalService->userName();
+    if (MessageBoxHelper::question(this, QStringLiteral("提示"), signedIn + QStringLiteral(", 是否切换登陆账号？")) ==
+        QMessageBox::Yes)
+        loginDialog->show();
+    else
+        MessageBoxHelper::information(this, QStringLiteral("提示"), signedIn);
+}
+
+void MainWindow::login(QString username, QString password)
+{
+    personalService->login(username, password);
+}
+
+void MainWindow::loginFinished(QString json)
+{
+    QJsonObject reply;
+    if (!parseJsonObject(json, &reply) || !jsonStatus(reply)) {
+        MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("登陆失败!"));
+        return;
+    }
+    MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("登陆成功!"));
+    ui->loginBtn->setText(QStringLiteral("已登陆"));
+    UserPanel::instance()->showLogin(json);
 }
 
 void MainWindow::slotCheckUpdate()
@@ -358,18 +410,28 @@ void MainWindow::slotCheckUpdate()
 
 void MainWindow::slotJumpToDetailPage(QString id)
 {
-    Q_UNUSED(id) // the online panel shows the book's page once it is in place
+    onlinePanel->slot_JumpToDownPage(id);
     if (currentTab != TabOnline)
         changeToTab(TabOnline);
 }
 
+// The single entry for queueing a chapter download: a downloader with its progress bar
+// and speed button becomes a row of the download panel and starts when nothing else runs.
 void MainWindow::slotDownSong(QString url, QString id, QString title, bool isNewUrl)
 {
-    // The single entry for queueing chapter downloads, filled once the download panel is in place.
-    Q_UNUSED(url)
-    Q_UNUSED(id)
-    Q_UNUSED(title)
-    Q_UNUSED(isNewUrl)
+    auto *object = new DownObject;
+    auto *progressBar = new QProgressBar;
+    auto *speedButton = new QPushButton;
+    if (!downPanel->addToQueue(object, url, id, title, progressBar, speedButton)) {
+        delete object;
+        delete progressBar;
+        delete speedButton;
+        return;
+    }
+    object->setup(url, id, title, progressBar, speedButton, isNewUrl);
+    connect(object, &DownObject::signalDownFinished, downPanel, &DownPanel::slotDownFinished);
+    if (DownObject::runningCount() < 1)
+        object->start();
 }
 
 void MainWindow::slotDownSong(QString url, QString id, QString title)
@@ -425,6 +487,13 @@ void MainWindow::slotGetAlbum(QString res, bool isError, QString errStr)
         history->OnAddPlayList(book.title, QStringLiteral("/"), book);
     else
         MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("加载播放，播放路径不正确！"));
+}
+
+void MainWindow::slot_getAdFinished(QVector<SAdInfo> info)
+{
+    userPanel->showPersonalAd(info);
+    SongDetailsWidget::instance()->showMidAd(info);
+    onlinePanel->showMainAd(info);
 }
 
 void MainWindow::createShortcut(QString target, QString linkPath, QString description)

@@ -3,6 +3,7 @@
 #include "CSystemTray.h"
 #include "ListHost.h"
 #include "PanelTab.h"
+#include "SAdInfo.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -10,12 +11,18 @@
 #include <memory>
 
 class AureloService;
+class DownPanel;
 class ForumPanel;
 class ListFavorite;
 class ListHistory;
 class ListLocal;
+class LoginDialog;
 class MainWindowForm;
+class OnlinePanel;
+class PersonalService;
 class PlayListBase;
+class UserPanel;
+class CAdGet;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
 // (history, favourites, local files), the tab bar over the content panels with a sliding
@@ -74,6 +81,8 @@ public slots:
     void nextPlay();
     void on_soundSlider_sliderMoved(int position);
     void on_loginBtn_clicked() override;
+    void login(QString username, QString password);
+    void loginFinished(QString json);
     void slotCheckUpdate();
     void slotStartPlay();
     void slotStopPlay();
@@ -82,6 +91,7 @@ public slots:
     void slotDownSong(QString url, QString id, QString title);
     void slot_MessageAvailable(QString msg);
     void slotGetAlbum(QString res, bool isError, QString errStr);
+    void slot_getAdFinished(QVector<SAdInfo> info);
 
 private:
     void applySkin();
@@ -95,15 +105,18 @@ private:
     ListFavorite *favorite = nullptr;
     ListLocal *local = nullptr;
     int currentList = 0;
-    // The content panels; placeholder pages except the forum until the panels plug in.
-    QWidget *downPanel = nullptr;
+    // The content panels; placeholder pages for those not yet in place.
+    DownPanel *downPanel = nullptr;
     ForumPanel *forumPanel = nullptr;
-    QWidget *onlinePanel = nullptr;
-    QWidget *userPanel = nullptr;
+    OnlinePanel *onlinePanel = nullptr;
+    UserPanel *userPanel = nullptr;
     PanelTab currentTab = TabOnline;
     int totalSeconds = 0;
     CSystemTray tray;
     bool playToggle = false; // what the next play-button click asks for
     QString albumId;
     AureloService *albumClient = nullptr; // the latest album request, until it answers
+    PersonalService *personalService = nullptr; // the shared web API client
+    LoginDialog *loginDialog = nullptr;         // child, hidden until a login is needed
+    std::unique_ptr<CAdGet> adGetter;           // fetches the advertisements once, at start
 };

@@ -152,9 +152,10 @@ bool JourneyDriver::openBook(int row)
     }
     const QModelIndex index = grid->model()->index(row, 0);
     grid->scrollTo(index);
+    const QString shown = bookId();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-    return waitFor([this] { return !bookId().isEmpty() && chapterCount() > 0; }, 15000,
-                   QStringLiteral("the book's page with its chapters"));
+    return waitFor([this, shown] { return !bookId().isEmpty() && bookId() != shown && chapterCount() > 0; }, 15000,
+                   QStringLiteral("the page of the book in row %1 with its chapters").arg(row));
 }
 
 QString JourneyDriver::bookId() const
@@ -269,3 +270,4 @@ bool JourneyDriver::localListOffers(int files)
     return waitFor([tree, files] { return tree->topLevelItemCount() >= files; }, 10000,
                    QStringLiteral("%1 files in the local list").arg(files));
 }
+

@@ -25,7 +25,7 @@ public:
 
     bool catalogueShown();                        // category column and ranking table filled
     bool openCategory(int minimumBooks);          // the first category with at least that many books
-    bool openBook(int row);                       // a grid row opens the book's page
+    bool openBook(int row);                       // a grid row opens the book's page (another book than shown)
     bool playSelected(int chapters);              // ticks the first chapters and plays them
     bool signIn(const QString &user, const QString &password);
     bool showUserTab();                           // the user tab shows the signed-in user

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QUrl>
 
 BookPlayList::BookPlayList(const QString &objectName, QWidget *parent) : PlayListBase(objectName, parent)
 {
@@ -30,7 +31,14 @@ BookPlayList::~BookPlayList() = default;
 
 QString BookPlayList::playableAddress(const QString &stored) const
 {
-    return stored.startsWith(QLatin1Char('.')) ? resolveChapterAddress(stored) : stored;
+    // Only web addresses reach the engine: a "file:" or any other scheme named by the
+    // server would make libvlc open something on this machine.
+    const QString address = resolveChapterAddress(stored);
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        return QString();
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? address : QString();
 }
 
 QList<QAction *> BookPlayList::bookActions() const

@@ -39,8 +39,8 @@ public slots:
 protected:
     explicit BookPlayList(const QString &objectName, QWidget *parent = nullptr);
 
-    // Playable form of a stored chapter address: site-relative ones ("./...") become full
-    // addresses on the site, everything else is opened as stored.
+    // Playable form of a stored chapter address: http and https addresses as stored,
+    // site-relative ones ("./...") as full addresses on the site; nothing else.
     QString playableAddress(const QString &stored) const override;
     int openKind() const override { return 1; }
 

@@ -17,6 +17,8 @@ ListHistory::ListHistory(QWidget *parent) : BookPlayList(QStringLiteral("ListHis
     bookSaveDelay.setSingleShot(true);
     bookSaveDelay.setInterval(200);
     connect(&bookSaveDelay, &QTimer::timeout, this, &ListHistory::postSave);
+    resumeTimer.setInterval(100);
+    connect(&resumeTimer, &QTimer::timeout, this, &ListHistory::resumeStep);
     saveTimer.setInterval(1000);
     connect(&saveTimer, &QTimer::timeout, this, &ListHistory::saveTick);
     saveTimer.start();
@@ -59,6 +61,9 @@ QList<HistoryFile::Book> ListHistory::booksInTree() const
 
 HistoryFile::Position ListHistory::position() const
 {
+    // Until the resumed chapter is back at its second, the stored point stays as it was.
+    if (resumeStart >= 0 && resumeStart == startCount)
+        return resumePosition;
     if (player->state() == VLCPlayer::Playing) {
         if (const QTreeWidgetItem *current = chapterItems.value(currentIndex, nullptr))
             return {current->text(0), addressOf(current), player->timeSeconds()};
@@ -128,14 +133,6 @@ void ListHistory::loadList()
     const HistoryFile::Position &resume = file.current;
     if (!resume.isSet())
         return;
-    resumeLocation = playableAddress(resume.url);
-    player->open(resumeLocation, openKind());
-    player->play();
-    if (resume.second > 3) {
-        resumeSecond = resume.second;
-        QTimer::singleShot(2000, this, &ListHistory::slotPlaySecond);
-    }
-    hostSetPlayState(true);
     for (QTreeWidgetItem *item : std::as_const(chapterItems)) {
         if (addressOf(item) == resume.url) {
             treeWidget->setCurrentItem(item);
@@ -144,13 +141,39 @@ void ListHistory::loadList()
             break;
         }
     }
+    if (!startAddress(resume.url))
+        return; // an address that is not playable is never opened
+    if (resume.second > 3) {
+        resumeSecond = resume.second;
+        resumePosition = resume;
+        resumeStart = startCount;
+        resumeClock.start();
+        resumeTimer.start();
+    }
+    hostSetPlayState(true);
+}
+
+void ListHistory::resumeStep()
+{
+    // A slow stream may take long to start; past this the resume is given up.
+    constexpr qint64 resumeLimitMs = 60000;
+    if (resumeStart != startCount || resumeClock.elapsed() > resumeLimitMs) {
+        resumeTimer.stop();
+        resumeStart = -1;
+        return;
+    }
+    if (player->state() != VLCPlayer::Playing)
+        return;
+    resumeTimer.stop();
+    slotPlaySecond();
 }
 
 void ListHistory::slotPlaySecond()
 {
     // Another chapter may have been started meanwhile; the stored second is not its own.
-    if (player->location() != resumeLocation)
+    if (resumeStart != startCount)
         return;
+    resumeStart = -1;
     const int position = player->timeSeconds();
     emit signal_changeTitle(titleFor(player->location()), clockText(position),
                             QString::number(player->lengthSeconds() - 1));
@@ -177,13 +200,13 @@ void ListHistory::OnAddPlayList(QString storyTitle, QString storyUrl, BookEntity
         if (storyUrl.isEmpty())
             storyUrl = stored;
         else if (storyUrl == QLatin1String("/"))
-            storyUrl = playable;
-        if (stored != storyUrl && playable != storyUrl)
+            storyUrl = playable.isEmpty() ? stored : playable;
+        if (stored != storyUrl && (playable.isEmpty() || playable != storyUrl))
             continue;
-        urlTitles.insert(playable, storyTitle);
-        player->open(playable, openKind());
-        player->play();
-        hostSetPlayState(true);
+        if (!playable.isEmpty())
+            urlTitles.insert(playable, storyTitle);
+        if (startAddress(stored))
+            hostSetPlayState(true);
         currentIndex = i;
         treeWidget->setCurrentItem(chapter);
         break;

@@ -4,6 +4,8 @@
 #include "HistoryFile.h"
 #include "HistoryWriter.h"
 
+#include <QElapsedTimer>
+
 // The play history: every book the listener started, with its chapters, kept in the
 // history file together with the chapter and second reached, so that the next start
 // resumes there (two seconds early). While a chapter plays the file is rewritten every
@@ -40,10 +42,17 @@ private:
     QList<HistoryFile::Book> booksInTree() const;
     HistoryFile::Position position() const;
 
+    // Seeks the resumed chapter once it plays; gives up after a while or when another
+    // chapter was started.
+    void resumeStep();
+
     QTimer saveTimer;
     QTimer bookSaveDelay;
+    QTimer resumeTimer;
+    QElapsedTimer resumeClock;
     int resumeSecond = 0;
-    QString resumeLocation; // what the resume seek applies to
+    int resumeStart = -1;  // startCount of the resumed chapter; -1: no resume waiting
+    HistoryFile::Position resumePosition; // kept in the file until the resume happened
     bool loaded = false;    // the file is read once
     QAction *actionDel = nullptr;
     QAction *actionDelAll = nullptr;

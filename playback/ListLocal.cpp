@@ -40,6 +40,16 @@ bool ListLocal::scanFolder(const QString &folder)
     return true;
 }
 
+QString ListLocal::playableAddress(const QString &stored) const
+{
+    // The file may have been replaced by a link since the folder was read.
+    const QString root = QFileInfo(QStringLiteral("ZRDownload")).canonicalFilePath();
+    const QString file = QFileInfo(stored).canonicalFilePath();
+    if (root.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
+        return QString();
+    return stored;
+}
+
 void ListLocal::updateList()
 {
     if (!scanFolder(QStringLiteral("ZRDownload")))
@@ -47,6 +57,10 @@ void ListLocal::updateList()
     // The engine may be playing one of the items about to be rebuilt: remember it by path
     // so that the current and the next file stay the right ones.
     const QString playing = player->location();
+    // A file that ended as the last one has finished the list: the files added now wait
+    // for the listener.
+    if (!nextItem && player->state() == VLCPlayer::Ended)
+        endSeen = true;
 
     chapterItems.clear();
     nextItem = nullptr;

@@ -20,6 +20,8 @@ public slots:
     void updateList();
 
 protected:
+    // A listed path, as long as the file it leads to lies below the download folder.
+    QString playableAddress(const QString &stored) const override;
     int openKind() const override { return 0; }
     bool followsPlayingItem() const override { return false; }
 

@@ -63,10 +63,19 @@ int PlayListBase::indexOf(const QTreeWidgetItem *item)
     return item ? item->data(0, IndexRole).toInt() : -1;
 }
 
-void PlayListBase::startItem(const QTreeWidgetItem *item)
+bool PlayListBase::startAddress(const QString &stored)
 {
-    player->open(playableAddress(addressOf(item)), openKind());
+    ++startCount;
+    reachedPlaying = false;
+    endSeen = false;
+    const QString address = playableAddress(stored);
+    if (address.isEmpty()) {
+        player->stop();
+        return false;
+    }
+    player->open(address, openKind());
     player->play();
+    return true;
 }
 
 void PlayListBase::updateNextItem()
@@ -108,8 +117,7 @@ void PlayListBase::itemDoubleClicked(QTreeWidgetItem *item, int)
     if (!isChapterItem(item))
         return;
     hostStopAllLists();
-    hostSetPlayState(true);
-    startItem(item);
+    hostSetPlayState(startItem(item));
     currentIndex = indexOf(item);
     if (followsPlayingItem())
         treeWidget->setCurrentItem(item);
@@ -134,18 +142,24 @@ void PlayListBase::previousChapter()
         return;
     player->stop();
     --currentIndex;
-    startItem(chapterItems[currentIndex]);
-    hostSetPlayState(true);
+    hostSetPlayState(startItem(chapterItems[currentIndex]));
     updateNextItem();
 }
 
 void PlayListBase::positionStep()
 {
     const int state = player->state();
+    if (state == VLCPlayer::Playing)
+        reachedPlaying = true;
     // The end of a chapter can fall between two polls (libvlc's clock moves in steps of
-    // about half a second): an ended chapter moves on as well.
-    if (state == VLCPlayer::Ended && nextItem) {
-        nextChapter();
+    // about half a second): an ended chapter moves on as well, once, and only when it was
+    // heard (a chapter libvlc could not open ends without ever playing).
+    if (state == VLCPlayer::Ended) {
+        if (endSeen)
+            return;
+        endSeen = true;
+        if (nextItem && (reachedPlaying || player->lengthSeconds() > 0))
+            nextChapter();
         return;
     }
     if (state != VLCPlayer::Playing)
@@ -189,6 +203,8 @@ void PlayListBase::PlayVideo()
         return;
     }
     // A stream paused for long may have lost its connection: start it afresh and seek back.
+    // The position belongs to this chapter only; one started meanwhile keeps its own.
+    const int chapter = startCount;
     positionTimer.stop();
     player->stop();
     player->play();
@@ -198,7 +214,7 @@ void PlayListBase::PlayVideo()
     QEventLoop wait;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (!seeked && player->state() == VLCPlayer::Playing) {
+        if (!seeked && chapter == startCount && player->state() == VLCPlayer::Playing) {
             player->setTimeSeconds(pausedAt);
             seeked = true;
         }
@@ -206,7 +222,7 @@ void PlayListBase::PlayVideo()
     poll.start(50);
     QTimer::singleShot(1000, &wait, &QEventLoop::quit);
     wait.exec();
-    if (!seeked)
+    if (!seeked && chapter == startCount)
         player->setTimeSeconds(pausedAt);
     pausedAt = 0;
     positionTimer.start(500);

@@ -68,8 +68,9 @@ public slots:
 protected:
     explicit PlayListBase(const QString &objectName, QWidget *parent = nullptr);
 
-    // The address handed to the engine for a stored chapter address, and how it is opened.
-    virtual QString playableAddress(const QString &stored) const { return stored; }
+    // The address handed to the engine for a stored chapter address, and how it is opened;
+    // empty when the chapter is not playable (it is then never opened).
+    virtual QString playableAddress(const QString &stored) const = 0;
     virtual int openKind() const = 0;
     // Whether a double-clicked item also becomes the tree's current item.
     virtual bool followsPlayingItem() const { return true; }
@@ -77,8 +78,10 @@ protected:
     bool isChapterItem(const QTreeWidgetItem *item) const;
     static QString addressOf(const QTreeWidgetItem *item);
     static int indexOf(const QTreeWidgetItem *item);
-    // Opens the item's address in the engine and starts it.
-    void startItem(const QTreeWidgetItem *item);
+    // Opens the item's address in the engine and starts it; false when the chapter is not
+    // playable, which leaves the engine stopped.
+    bool startItem(const QTreeWidgetItem *item) { return startAddress(addressOf(item)); }
+    bool startAddress(const QString &stored);
     // The item after currentIndex in play order, or null.
     void updateNextItem();
     // Gives the items of chapterItems the indexes 0, 1, 2 ... in their order.
@@ -100,4 +103,11 @@ protected:
     std::unique_ptr<VLCPlayer> player;
     int pausedAt = 0;
     int videoState = 0;
+    // Counts the chapters started, so that work begun for one chapter (the seek after a
+    // pause, the resume) is not applied to another.
+    int startCount = 0;
+    // libvlc reports an address it cannot open as ended: only a chapter that was heard
+    // playing has finished when it ends, and an end moves on once.
+    bool reachedPlaying = false;
+    bool endSeen = false;
 };

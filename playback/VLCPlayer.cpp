@@ -1,6 +1,7 @@
 #include "VLCPlayer.h"
 
 #include "Globals.h"
+#include "PlayerLane.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,12 @@ void pointLibvlcAtShippedPlugins()
         qputenv("VLC_PLUGIN_PATH", QDir::toNativeSeparators(plugins.absoluteFilePath()).toLocal8Bit());
 }
 
+// How long a closing engine waits for its player thread before leaving it to finish alone.
+constexpr int closingWaitMs = 2000;
+// How long opening the next item waits for the player to finish with the previous one
+// (stopping a stream that answers takes a few milliseconds) before it takes a new player.
+constexpr int replaceWaitMs = 250;
+
 } // namespace
 
 QList<QByteArray> VLCPlayer::startArguments()
@@ -31,8 +38,29 @@ QList<QByteArray> VLCPlayer::startArguments()
     return args;
 }
 
-VLCPlayer::VLCPlayer(QObject *parent) : QObject(parent)
+VLCPlayer::VLCPlayer(QObject *parent) : QObject(parent) {}
+
+VLCPlayer::~VLCPlayer()
 {
+    libvlc_media_t *media = m_media;
+    libvlc_instance_t *instance = m_instance;
+    if (m_lane) {
+        // The player thread owns the last calls on the media; the instance goes with it.
+        PlayerLane::retire(std::move(m_lane), [media, instance] {
+            if (media)
+                libvlc_media_release(media);
+            libvlc_release(instance);
+        }, closingWaitMs);
+    } else if (instance) {
+        libvlc_release(instance);
+    }
+}
+
+bool VLCPlayer::ensureEngine()
+{
+    if (m_started)
+        return m_instance != nullptr;
+    m_started = true;
     pointLibvlcAtShippedPlugins();
     const QList<QByteArray> args = startArguments();
     std::vector<const char *> argv;
@@ -40,70 +68,119 @@ VLCPlayer::VLCPlayer(QObject *parent) : QObject(parent)
     for (const QByteArray &a : args)
         argv.push_back(a.constData());
     m_instance = libvlc_new(int(argv.size()), argv.data());
-    if (m_instance)
-        m_player = libvlc_media_player_new(m_instance);
-    if (!m_player && m_instance) {
+    if (m_instance && !newLane()) {
         libvlc_release(m_instance);
         m_instance = nullptr;
     }
+    return m_instance != nullptr;
 }
 
-VLCPlayer::~VLCPlayer()
+bool VLCPlayer::newLane()
 {
-    if (m_player)
-        libvlc_media_player_release(m_player); // also drops the player's hold on the media
-    if (m_media)
-        libvlc_media_release(m_media);
-    if (m_instance)
-        libvlc_release(m_instance);
+    m_lane = PlayerLane::create(m_instance);
+    if (!m_lane)
+        return false;
+    m_expected = -1;
+    if (m_volume >= 0) {
+        const int volume = m_volume;
+        m_lane->post([volume](libvlc_media_player_t *p) { libvlc_audio_set_volume(p, volume); });
+    }
+    return true;
+}
+
+bool VLCPlayer::laneIdle() const
+{
+    return !m_lane || m_lane->idle();
+}
+
+void VLCPlayer::post(std::function<void(libvlc_media_player_t *)> call, int expected)
+{
+    if (!m_lane)
+        return;
+    if (m_lane->idle())
+        m_expected = -1;
+    if (expected >= 0)
+        m_expected = expected;
+    m_lane->post(std::move(call));
 }
 
 void VLCPlayer::open(const char *address, int kind)
 {
-    if (!m_instance)
-        return;
-    libvlc_media_t *media = nullptr;
-    if (kind == LocalPath)
-        media = libvlc_media_new_path(m_instance, address);
-    else if (kind == NetworkLocation)
-        media = libvlc_media_new_location(m_instance, address);
-    if (media) {
-        libvlc_media_player_set_media(m_player, media);
-        // The player holds its own reference; the replaced item is no longer needed.
-        if (m_media)
-            libvlc_media_release(m_media);
-        m_media = media;
-    }
     m_location = QString::fromUtf8(address);
+    if (!ensureEngine() || (kind != LocalPath && kind != NetworkLocation))
+        return; // an unknown kind keeps the previous item
+    libvlc_media_t *media = nullptr;
+    // libvlc 3 crashes when it is made to stop an input for an empty address, so such an
+    // address opens nothing.
+    if (address && *address) {
+        media = kind == LocalPath ? libvlc_media_new_path(m_instance, address)
+                                  : libvlc_media_new_location(m_instance, address);
+        if (!media)
+            return;
+    }
+    libvlc_media_t *replaced = m_media;
+    m_media = media;
+    m_lastTimeMs = -1;
+    m_lastLengthMs = 0;
+    if (m_lane && !m_lane->waitIdle(replaceWaitMs)) {
+        // The player is still busy with the previous stream (stopping one that does not
+        // answer can take a minute): leave it to finish alone and go on with a new one.
+        PlayerLane::retire(std::move(m_lane), [replaced] {
+            if (replaced)
+                libvlc_media_release(replaced);
+        }, 0);
+        if (!newLane()) {
+            // libvlc refuses a further player: nothing can play from here on.
+            if (media)
+                libvlc_media_release(media);
+            m_media = nullptr;
+            return;
+        }
+        replaced = nullptr;
+    }
+    post([media, replaced](libvlc_media_player_t *p) {
+        libvlc_media_player_set_media(p, media); // the player holds its own reference
+        if (replaced)
+            libvlc_media_release(replaced);
+    }, Nothing);
 }
 
 void VLCPlayer::play()
 {
-    if (m_player)
-        libvlc_media_player_play(m_player);
+    if (!m_media)
+        return;
+    const int now = state();
+    post([](libvlc_media_player_t *p) { libvlc_media_player_play(p); },
+         now == Playing || now == Paused ? Playing : Opening);
 }
 
 void VLCPlayer::stop()
 {
-    if (m_player)
-        libvlc_media_player_stop(m_player);
+    if (!m_media)
+        return;
+    post([](libvlc_media_player_t *p) { libvlc_media_player_stop(p); }, Stopped);
 }
 
 void VLCPlayer::pause()
 {
-    if (m_player)
-        libvlc_media_player_pause(m_player);
+    if (!m_media)
+        return;
+    const int now = state();
+    post([](libvlc_media_player_t *p) { libvlc_media_player_pause(p); },
+         now == Playing ? Paused : now == Paused ? Playing : -1);
 }
 
 void VLCPlayer::setVolume(int volume)
 {
-    if (m_player)
-        libvlc_audio_set_volume(m_player, volume);
+    m_volume = volume;
+    post([volume](libvlc_media_player_t *p) { libvlc_audio_set_volume(p, volume); }, -1);
 }
 
 qint64 VLCPlayer::timeMs() const
 {
-    return m_player ? qint64(libvlc_media_player_get_time(m_player)) : -1;
+    if (m_lane && m_lane->idle() && m_media)
+        m_lastTimeMs = qint64(libvlc_media_player_get_time(m_lane->player()));
+    return m_lastTimeMs;
 }
 
 int VLCPlayer::timeSeconds() const
@@ -113,20 +190,28 @@ int VLCPlayer::timeSeconds() const
 
 qint64 VLCPlayer::lengthSeconds() const
 {
-    return m_player ? qint64(libvlc_media_player_get_length(m_player)) / 1000 : 0;
+    if (m_lane && m_lane->idle() && m_media)
+        m_lastLengthMs = qint64(libvlc_media_player_get_length(m_lane->player()));
+    return m_lastLengthMs / 1000;
 }
 
 bool VLCPlayer::setTimeSeconds(int seconds)
 {
-    if (m_player)
-        libvlc_media_player_set_time(m_player, libvlc_time_t(seconds) * 1000);
+    if (m_media) {
+        const libvlc_time_t ms = libvlc_time_t(seconds) * 1000;
+        post([ms](libvlc_media_player_t *p) { libvlc_media_player_set_time(p, ms); }, -1);
+    }
     return true;
 }
 
 int VLCPlayer::state() const
 {
+    if (!m_started)
+        return Nothing;
     if (!m_instance)
         return Error;
+    if (!laneIdle() && m_expected >= 0)
+        return m_expected;
     if (!m_media)
         return Nothing;
     return int(libvlc_media_get_state(m_media));

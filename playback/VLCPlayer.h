@@ -2,17 +2,26 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
+class PlayerLane;
 
 // A thin wrapper around one libvlc instance and one media player. It has no timer and
 // sends no notifications: the play lists poll its state and position. Positions and
 // lengths are whole seconds except timeMs().
 //
-// When libvlc cannot start (for example no plug-ins were found) every operation does
-// nothing and state() reports 7 (error).
+// The instance is made on the first open(), so that a program with three engines shows
+// its window before libvlc loads its plug-ins; until then state() is 0. When libvlc cannot
+// start (for example no plug-ins were found) every operation does nothing and state()
+// reports 7 (error) from that first open() on.
+//
+// Calls into libvlc that can wait (stop, play, replacing the media) run on the player's own
+// thread; none of the operations below ever waits for the stream. While such a call is
+// queued, state() reports the state asked for and the position is the last one read.
 class VLCPlayer : public QObject
 {
     Q_OBJECT
@@ -26,6 +35,7 @@ public:
     ~VLCPlayer() override;
 
     // address is UTF-8 text; kind 0 = local file path, 1 = URL. Sets the media, does not play.
+    // An empty address opens nothing: the engine is left stopped without media.
     void open(const char *address, int kind);
     void open(const QString &address, int kind) { open(address.toUtf8().constData(), kind); }
     void play();
@@ -38,6 +48,7 @@ public:
     bool setTimeSeconds(int seconds);
     QString location() const { return m_location; }
     int state() const;
+    // True once libvlc was started (on the first open) and runs.
     bool isUsable() const { return m_instance != nullptr; }
 
     // The start arguments handed to libvlc: the four fixed ones, then any extra ones named
@@ -49,8 +60,21 @@ public slots:
     void slotChangePlay() {}
 
 private:
+    // Starts libvlc and the first player on first use; false when libvlc does not run.
+    bool ensureEngine();
+    bool newLane();
+    // Queues a libvlc call; expected is the state to report until the queue has run
+    // (-1: keep what is reported now).
+    void post(std::function<void(libvlc_media_player_t *)> call, int expected);
+    bool laneIdle() const;
+
+    bool m_started = false;
     libvlc_instance_t *m_instance = nullptr;
-    libvlc_media_player_t *m_player = nullptr;
+    std::shared_ptr<PlayerLane> m_lane;
     libvlc_media_t *m_media = nullptr;
     QString m_location;
+    int m_volume = -1;
+    int m_expected = -1;
+    mutable qint64 m_lastTimeMs = -1;
+    mutable qint64 m_lastLengthMs = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QThread>
+#include <QUrl>
 
 namespace {
 
@@ -43,20 +44,29 @@ ChapterEntry readChapterEntry(const QString &line)
 
 QString normaliseCoverPath(const QString &value)
 {
+    // Only a path on the site comes out: ".x" or ".@host/x" would otherwise be read as
+    // something else once the site base is put in front of it.
+    QString path;
     if (value.startsWith(QLatin1Char('.')))
-        return value.mid(1);
-    if (value.startsWith(QLatin1Char('/')))
-        return value;
-    return QString();
+        path = value.mid(1);
+    else if (value.startsWith(QLatin1Char('/')))
+        path = value;
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
 }
 
 QString resolveChapterAddress(const QString &address)
 {
-    if (address.startsWith(QLatin1String("http")))
+    if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return address;
-    if (address.startsWith(QLatin1Char('.')))
-        return g_siteBase + address.mid(1);
-    return QString();
+    // Only "./rest" is site-relative; it becomes the site base, "/" and the rest, so the
+    // host is always the site's (".@other.host/x" or "..other/x" are no addresses).
+    if (!address.startsWith(QLatin1String("./")))
+        return QString();
+    const QString resolved = g_siteBase + address.mid(1);
+    if (QUrl(resolved).host() != QUrl(g_siteBase).host())
+        return QString();
+    return resolved;
 }
 
 QString firstChapterAddress(const BookEntity &book)

@@ -239,6 +239,16 @@ private slots:
         QCOMPARE(seek.size(), 1);
         QCOMPARE(seek.at(0).at(0).toInt(), 3725);
 
+        // Position updates leave a held handle alone; letting go seeks where it was let go.
+        ui->playProgressSlider->setSliderDown(true);
+        ui->playProgressSlider->setValue(100);
+        window->OnSetCurrentSecond(3726);
+        window->OnChangeStoryTitle(QStringLiteral("t"), QStringLiteral("01:02:06"), QStringLiteral("7200"));
+        QCOMPARE(ui->label_2->text(), QStringLiteral("01:02:06"));
+        ui->playProgressSlider->setSliderDown(false);
+        QCOMPARE(seek.size(), 2);
+        QCOMPARE(seek.at(1).at(0).toInt(), 100);
+
         QSignalSpy volume(window.get(), &MainWindow::volumeChanged);
         emit ui->soundSlider->sliderMoved(80);
         QCOMPARE(volume.size(), 1);

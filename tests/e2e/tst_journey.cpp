@@ -86,13 +86,24 @@ private slots:
         QCOMPARE(user.finishedDownloads(), chapters);
         QVERIFY2(user.localListOffers(chapters), qPrintable(user.error()));
 
-        // Previous/next act on the list shown in the switcher: with the favourites shown,
-        // next starts a favourite chapter although the history plays.
+        // Previous/next act on the list shown in the switcher: a favourite chapter played,
+        // then the history again; with the favourites shown, next moves the favourites on
+        // although the history is the list that plays.
+        ListFavorite *favourites = ListFavorite::instance();
+        ListHistory *history = ListHistory::instance();
+        favourites->itemDoubleClicked(favourites->playOrder().value(0), 0);
+        QVERIFY(user.waitFor([&] { return favourites->engine()->state() == VLCPlayer::Playing; }, 10000,
+                             QStringLiteral("a favourite chapter to play")));
+        history->itemDoubleClicked(history->playOrder().value(0), 0);
+        QVERIFY(user.waitFor([&] { return history->engine()->state() == VLCPlayer::Playing; }, 10000,
+                             QStringLiteral("the history to play again")));
         window->form()->favoriteBtn->click();
         QCOMPARE(window->currentPlayList(), 1);
         window->nextPlay();
-        QVERIFY(user.waitFor([] { return ListFavorite::instance()->engine()->state() != 0; }, 10000,
-                             QStringLiteral("the favourites list to play")));
+        QVERIFY(user.waitFor([&] { return favourites->engine()->state() == VLCPlayer::Playing; }, 10000,
+                             QStringLiteral("the favourites' next chapter to play")));
+        QCOMPARE(favourites->currentChapterIndex(), 1);
+        window->form()->historyBtn->click();
 
         // The login button while signed in, answered No: the name is repeated, no dialog.
         MessageBoxHelper::presetAnswers({QMessageBox::No});
@@ -134,7 +145,9 @@ private slots:
         const int finished = qEnvironmentVariableIntValue("AURELO_JOURNEY_FINISHED");
         QVERIFY(finished > 0);
         QCOMPARE(user.finishedDownloads(), finished); // the finished list is there at once
-        QVERIFY(ListHistory::instance()->tree()->topLevelItemCount() >= 1);
+        QVERIFY2(user.waitFor([] { return ListHistory::instance()->tree()->topLevelItemCount() >= 1; }, 5000,
+                              QStringLiteral("the play history to be read")),
+                 qPrintable(user.error()));
         QVERIFY2(user.waitFor([&] { return user.playTitle() != QStringLiteral("未播放") && user.playLength() > 0; },
                               15000, QStringLiteral("the history to resume")),
                  qPrintable(user.error()));

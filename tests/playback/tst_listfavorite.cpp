@@ -1,4 +1,5 @@
 #include "Globals.h"
+#include "HttpFixture.h"
 #include "ListFavorite.h"
 #include "RecordingHost.h"
 #include "TestAudio.h"
@@ -21,13 +22,19 @@ private slots:
 
 private:
     QString longFile;
+    std::unique_ptr<HttpFixture> http;
 };
 
 void TestListFavorite::initTestCase()
 {
     TestAudio::useSilentEngine();
     QVERIFY(TestAudio::makeMp3(QStringLiteral("long.mp3"), 60));
-    longFile = QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("long.mp3"))).toString();
+    http = std::make_unique<HttpFixture>();
+    HttpFixture::Reply reply;
+    reply.contentType = "audio/mpeg";
+    reply.body = TestAudio::readAll(QStringLiteral("long.mp3"));
+    http->route("/long.mp3", reply);
+    longFile = http->baseUrl() + QStringLiteral("/long.mp3");
 }
 
 void TestListFavorite::addListsWithoutPlaying()

@@ -36,6 +36,11 @@ private slots:
     void contextMenuAndWholeBookDownload_data();
     void contextMenuAndWholeBookDownload();
     void pauseAndResumeRequests();
+    void unplayableChapterStaysPut_data();
+    void unplayableChapterStaysPut();
+    void resumeWaitsForTheStream();
+    void seekAfterPauseBelongsToThePausedChapter();
+    void newBookWhileAStreamHangs();
 
 private:
     static QStringList addresses(const QTreeWidgetItem *bookItem);
@@ -44,8 +49,8 @@ private:
     QString url(const QString &path) const { return http->baseUrl() + path; }
 
     QTemporaryDir dir;
-    QString longFile; // file:// address of a two-minute chapter
-    QString shortFile;
+    QString longFile; // address of a two-minute chapter on the loopback server
+    QString shortFile; // a three-second one
     std::unique_ptr<HttpFixture> http;
     std::unique_ptr<RecordingHost> host;
 };
@@ -66,10 +71,19 @@ void TestListHistory::initTestCase()
     QVERIFY(QImage(4, 4, QImage::Format_ARGB32).save(QStringLiteral("skin/curr.png")));
     QVERIFY(TestAudio::makeMp3(dir.filePath(QStringLiteral("long.mp3")), 120));
     QVERIFY(TestAudio::makeMp3(dir.filePath(QStringLiteral("short.mp3")), 3));
-    longFile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("long.mp3"))).toString();
-    shortFile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("short.mp3"))).toString();
     const QByteArray shortBytes = TestAudio::readAll(dir.filePath(QStringLiteral("short.mp3")));
     http = std::make_unique<HttpFixture>();
+    longFile = url(QStringLiteral("/long.mp3"));
+    shortFile = url(QStringLiteral("/short.mp3"));
+    HttpFixture::Reply longReply;
+    longReply.contentType = "audio/mpeg";
+    longReply.body = TestAudio::readAll(dir.filePath(QStringLiteral("long.mp3")));
+    http->route("/long.mp3", longReply);
+    longReply.delayMs = 3000;
+    http->route("/slow/long.mp3", longReply);
+    HttpFixture::Reply missing;
+    missing.status = 404;
+    http->route("/missing.mp3", missing);
     http->fallback([shortBytes](const HttpFixture::Request &) {
         HttpFixture::Reply reply;
         reply.contentType = "audio/mpeg";
@@ -503,6 +517,129 @@ void TestListHistory::pauseAndResumeRequests()
     QCOMPARE(list.engine()->state(), int(VLCPlayer::Playing));
     const int at = list.engine()->timeSeconds();
     QVERIFY2(at >= 59 && at <= 63, qPrintable(QString::number(at)));
+}
+
+void TestListHistory::unplayableChapterStaysPut_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened"); // handed to the engine at all
+    QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("parent folders") << QStringLiteral("../../../../etc/passwd") << false;
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("another host after the dot") << QStringLiteral(".@evil.example/x.mp3") << false;
+    QTest::newRow("stream that does not open") << QStringLiteral("/missing.mp3") << true;
+}
+
+void TestListHistory::unplayableChapterStaysPut()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    if (address.startsWith(QLatin1Char('/')))
+        address.prepend(http->baseUrl());
+    const QString first = url(QStringLiteral("/1.mp3"));
+    const QString third = url(QStringLiteral("/3.mp3"));
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"),
+                       {{QStringLiteral("一"), first}, {QStringLiteral("二"), address}, {QStringLiteral("三"), third}}});
+    file.current = {QStringLiteral("二"), address, 50};
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+
+    // The list stays on the chapter, the engine never gets the address unless it is a
+    // web address, and (until another chapter is heard) the stored point is kept.
+    std::unique_ptr<ListHistory> list;
+    const auto stays = [&](const char *path, bool storedPointKept) {
+        QTest::qWait(2000);
+        const QString at = list->engine()->location();
+        QVERIFY2(list->currentChapterIndex() == 1, path);
+        QVERIFY2(list->engine()->state() != VLCPlayer::Playing, path);
+        QVERIFY2(opened ? at == address : (address.isEmpty() || at != address), path);
+        if (!storedPointKept)
+            return;
+        list->saveTick();
+        HistoryFile::Contents read;
+        QVERIFY2(HistoryFile::load(QStringLiteral("ZRRecord/history"), &read), path);
+        QVERIFY2(read.current.url == address && read.current.second == 50, path);
+    };
+    // An empty address is no stored point at all: the file then resumes nothing.
+    const bool stored = !address.isEmpty();
+    list = loadedList(1); // resume
+    if (stored)
+        stays("resume", true);
+    list->itemDoubleClicked(list->playOrder()[1], 0);
+    stays("double-click", stored);
+    list->itemDoubleClicked(list->playOrder()[0], 0); // three seconds, then on by itself
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentChapterIndex(), 1, 10000);
+    stays("next", false);
+    list->itemDoubleClicked(list->playOrder()[2], 0);
+    list->previousChapter();
+    stays("previous", false);
+    list.reset();
+
+    // Started as the book's chapter from its page.
+    QDir(QStringLiteral("ZRRecord")).removeRecursively();
+    ListHistory started;
+    started.OnAddPlayList(QStringLiteral("乙"), address,
+                          book(QStringLiteral("乙"), QStringLiteral("2"), {QStringLiteral("二,") + address, QStringLiteral("三,") + third}));
+    QTest::qWait(2000);
+    QCOMPARE(started.currentChapterIndex(), 0);
+    QVERIFY(started.engine()->location() != third);
+    QVERIFY(started.engine()->state() != VLCPlayer::Playing);
+}
+
+void TestListHistory::resumeWaitsForTheStream()
+{
+    // The stream answers only after three seconds; the resume comes when it plays, and
+    // until then the stored point is what the file keeps.
+    const QString slow = url(QStringLiteral("/slow/long.mp3"));
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"), {{QStringLiteral("一"), slow}}});
+    file.current = {QStringLiteral("一"), slow, 100};
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+    ListHistory list;
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 15000);
+    list.saveTick();
+    QTRY_VERIFY_WITH_TIMEOUT(list.engine()->timeSeconds() >= 97, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file) && file.current.second >= 97, 5000);
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QCOMPARE(file.current.url, slow);
+}
+
+void TestListHistory::seekAfterPauseBelongsToThePausedChapter()
+{
+    ListHistory list;
+    list.OnAddPlayList(QStringLiteral("甲"), QString(),
+                       book(QStringLiteral("甲"), QStringLiteral("1"),
+                            {QStringLiteral("一,") + longFile, QStringLiteral("二,") + longFile + QStringLiteral("?2")}));
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+    list.OnStoryTimeChange(60);
+    QTRY_VERIFY_WITH_TIMEOUT(list.engine()->timeSeconds() >= 60, 5000);
+    list.OnPlayOrPause(false);
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Paused), 5000);
+    // The listener starts the next chapter during the second that play waits.
+    QTimer::singleShot(0, &list, [&list] { list.itemDoubleClicked(list.playOrder()[1], 0); });
+    list.OnPlayOrPause(true);
+    QCOMPARE(list.currentChapterIndex(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+    QTest::qWait(1000);
+    QVERIFY2(list.engine()->timeSeconds() < 10, qPrintable(QString::number(list.engine()->timeSeconds())));
+}
+
+void TestListHistory::newBookWhileAStreamHangs()
+{
+    // libvlc needs more than a minute to stop a stream whose address runs to 100 KB; a
+    // book started meanwhile (as a forwarded link does) starts at once.
+    HttpFixture other;
+    const QString huge = other.baseUrl() + QLatin1Char('/') + QString(100 * 1024, QLatin1Char('a'));
+    ListHistory list;
+    list.OnAddPlayList(QStringLiteral("甲"), QString(), book(QStringLiteral("甲"), QStringLiteral("1"), {QStringLiteral("一,") + huge}));
+    QTest::qWait(2000);
+    QElapsedTimer clock;
+    clock.start();
+    list.OnAddPlayList(QStringLiteral("乙"), QString(), book(QStringLiteral("乙"), QStringLiteral("2"), {QStringLiteral("一,") + longFile}));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 5000);
+    QCOMPARE(list.engine()->location(), longFile);
 }
 
 QTEST_MAIN(TestListHistory)

@@ -16,6 +16,8 @@ private slots:
     void noFolderLeavesTheListAlone();
     void scanListsPlayableFilesByPath();
     void playsFromDiskAndRebuildKeepsThePlayingFile();
+    void rebuildAfterTheLastFileEndedStartsNothing();
+    void fileLeadingOutOfTheFolderIsNotOpened();
 
 private:
     static void write(const QString &path, const QByteArray &bytes);
@@ -136,6 +138,39 @@ void TestListLocal::playsFromDiskAndRebuildKeepsThePlayingFile()
     list.nextChapter();
     QVERIFY(list.engine()->location().endsWith(QStringLiteral("/b/1.mp3")));
     QCOMPARE(list.nextChapterItem(), list.playOrder()[3]);
+}
+
+void TestListLocal::rebuildAfterTheLastFileEndedStartsNothing()
+{
+    write(QStringLiteral("ZRDownload/a.mp3"), shortMp3);
+    RecordingHost host;
+    ListLocal list;
+    list.itemDoubleClicked(list.playOrder()[0], 0);
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Ended), 10000);
+    const QString played = list.engine()->location();
+    // A download finishes after the list ran out.
+    write(QStringLiteral("ZRDownload/b.mp3"), shortMp3);
+    list.updateList();
+    QCOMPARE(list.nextChapterItem(), list.playOrder()[1]); // next still reaches it
+    QTest::qWait(1500);
+    QCOMPARE(list.engine()->location(), played);
+    QCOMPARE(list.engine()->state(), int(VLCPlayer::Ended));
+}
+
+void TestListLocal::fileLeadingOutOfTheFolderIsNotOpened()
+{
+    write(QStringLiteral("ZRDownload/a.mp3"), shortMp3);
+    RecordingHost host;
+    ListLocal list;
+    const QString listed = list.playOrder()[0]->data(0, PlayListBase::AddressRole).toString();
+    // The listed file is swapped for a link to a file outside the folder.
+    QVERIFY(QFile::remove(listed));
+    QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("long.mp3")), listed));
+    list.itemDoubleClicked(list.playOrder()[0], 0);
+    QTest::qWait(1000);
+    QVERIFY(list.engine()->location().isEmpty());
+    QCOMPARE(list.engine()->state(), 0);
+    QCOMPARE(host.playStates, QList<bool>{false});
 }
 
 QTEST_MAIN(TestListLocal)

@@ -18,6 +18,8 @@ private slots:
     void unreadableAddressEnds();
     void libvlcThatCannotStartIsHarmless();
     void shippedPluginsFolderIsSearched();
+    void emptyAddressOpensNothing();
+    void replacingAStuckStreamDoesNotWait();
 
 private:
     QTemporaryDir dir;
@@ -47,7 +49,7 @@ void TestVLCPlayer::initTestCase()
 void TestVLCPlayer::freshEngine()
 {
     VLCPlayer player;
-    QVERIFY(player.isUsable());
+    QVERIFY(!player.isUsable()); // libvlc starts on the first open
     QCOMPARE(player.state(), 0);
     QCOMPARE(player.timeSeconds(), 0);
     QCOMPARE(player.lengthSeconds(), 0);
@@ -59,6 +61,7 @@ void TestVLCPlayer::freshEngine()
 
     // Opening sets the media without playing it.
     player.open(mp3, VLCPlayer::LocalPath);
+    QVERIFY(player.isUsable());
     QCOMPARE(player.state(), 0);
     QCOMPARE(player.location(), mp3);
 }
@@ -144,6 +147,9 @@ void TestVLCPlayer::libvlcThatCannotStartIsHarmless()
     const QByteArray saved = qgetenv("AURELO_VLC_ARGS");
     qputenv("AURELO_VLC_ARGS", "--no-such-option-for-aurelo");
     VLCPlayer player;
+    // Nothing is started before the first use; then the failure shows.
+    QCOMPARE(player.state(), 0);
+    player.open(mp3, VLCPlayer::LocalPath);
     qputenv("AURELO_VLC_ARGS", saved);
     QVERIFY(!player.isUsable());
     QCOMPARE(player.state(), int(VLCPlayer::Error));
@@ -162,16 +168,55 @@ void TestVLCPlayer::libvlcThatCannotStartIsHarmless()
 void TestVLCPlayer::shippedPluginsFolderIsSearched()
 {
     QVERIFY(qEnvironmentVariableIsEmpty("VLC_PLUGIN_PATH"));
-    { VLCPlayer withoutFolder; }
+    {
+        VLCPlayer withoutFolder;
+        withoutFolder.open(mp3, VLCPlayer::LocalPath);
+    }
     QVERIFY(qEnvironmentVariableIsEmpty("VLC_PLUGIN_PATH"));
 
     QVERIFY(QDir().mkpath(QStringLiteral("plugins")));
     VLCPlayer player;
+    player.open(mp3, VLCPlayer::LocalPath);
     QCOMPARE(qEnvironmentVariable("VLC_PLUGIN_PATH"), QDir::current().absoluteFilePath(QStringLiteral("plugins")));
     // The folder adds to the plug-ins libvlc finds by itself.
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 10000);
+}
+
+void TestVLCPlayer::emptyAddressOpensNothing()
+{
+    // libvlc left with an input for an empty address crashed when the next item replaced it.
+    VLCPlayer player;
+    player.open(http->baseUrl() + QStringLiteral("/a.mp3"), VLCPlayer::NetworkLocation);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 10000);
+    player.open(QString(), VLCPlayer::NetworkLocation);
+    player.play();
+    QTest::qWait(1500);
+    QCOMPARE(player.state(), 0);
+    QVERIFY(player.location().isEmpty());
     player.open(mp3, VLCPlayer::LocalPath);
     player.play();
     QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 10000);
+}
+
+void TestVLCPlayer::replacingAStuckStreamDoesNotWait()
+{
+    // libvlc takes more than a minute to stop a stream whose address runs to 100 KB.
+    VLCPlayer player;
+    player.open(http->baseUrl() + QLatin1Char('/') + QString(100 * 1024, QLatin1Char('a')), VLCPlayer::NetworkLocation);
+    player.play();
+    QTest::qWait(2000);
+    QElapsedTimer clock;
+    clock.start();
+    player.stop();
+    QCOMPARE(player.state(), int(VLCPlayer::Stopped));
+    QVERIFY(player.timeSeconds() <= 0);
+    player.open(mp3, VLCPlayer::LocalPath);
+    player.play();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeSeconds() >= 1, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestVLCPlayer)

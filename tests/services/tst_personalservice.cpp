@@ -8,25 +8,15 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
+#include "WebApiRequest.h"
 #include <QUrl>
 #include <QUrlQuery>
 #include <memory>
 
+using WebApiRequest::actionOf;
+using WebApiRequest::queryValue;
+
 namespace {
-
-// The action of a web API request target ("/index.php?s=Home/Json/getDD&username=x").
-QString actionOf(const QByteArray &target)
-{
-    QString t = QString::fromUtf8(target);
-    t = t.mid(t.indexOf(QStringLiteral("Json/")) + 5);
-    return t.left(t.indexOf(QLatin1Char('&')));
-}
-
-// Query values as the server decodes them.
-QString queryValue(const QByteArray &target, const QString &key)
-{
-    return QUrlQuery(QUrl(QString::fromUtf8(target))).queryItemValue(key, QUrl::FullyDecoded);
-}
 
 } // namespace
 

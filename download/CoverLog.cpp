@@ -1,0 +1,3 @@
+#include "CoverLog.h"
+
+Q_LOGGING_CATEGORY(lcCover, "aurelo.cover", QtWarningMsg)

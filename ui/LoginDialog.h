@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QLineEdit;
+class QPushButton;
+
+// Asks for the user name and password of a site account and hands them on, trimmed; the
+// window that owns it performs the login and reports the outcome. Also opens the account
+// site's registration page in the browser. The texts typed stay between showings.
+class LoginDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit LoginDialog(QWidget *parent = nullptr);
+    ~LoginDialog() override;
+
+    // The registration page: the account site followed by "/Login/reg".
+    static QString registrationAddress();
+
+signals:
+    void signalSiteLogin(QString username, QString password);
+
+public slots:
+    void accept() override;
+    void on_regBtn_clicked();
+
+private:
+    QLineEdit *usernameEdit = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QPushButton *regBtn = nullptr;
+    QDialogButtonBox *buttonBox = nullptr;
+};

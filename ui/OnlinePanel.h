@@ -1,0 +1,154 @@
+#pragma once
+
+#include "BookListItem.h"
+#include "CategoryPager.h"
+#include "CategoryTree.h"
+#include "RankingLayout.h"
+#include "SAdInfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class CAdLabel;
+class CListModel;
+class DownSongImageThread;
+class MyListView;
+class MyTableWidget;
+class PersonalService;
+class QAbstractButton;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// A popular narrator and the books they read.
+struct HotCast
+{
+    QString userName;
+    QStringList bookIds;
+};
+
+// The catalogue tab: the category column, the five rankings with the popular narrators,
+// the cover grid of a category page, a search result or a narrator's books, and the book
+// details page. Every catalogue request goes through a fresh AureloService; covers come
+// from the panel's own cover worker.
+class OnlinePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    enum View { RankingView = 0, BookListView = 1, DetailsView = 2 };
+
+    explicit OnlinePanel(QWidget *parent = nullptr);
+    ~OnlinePanel() override;
+
+    void showMainAd(QVector<SAdInfo> info);
+    void clearBookList();
+    void requestBookList();
+    void setCurrentPage(int page);
+
+    // State the tests and the main window read.
+    int currentView() const;
+    const QList<BookListItem> &bookList() const { return m_books; }
+    const QMap<int, QPixmap> &bookCovers() const { return m_covers; }
+    const CategoryPager &pager() const { return m_pager; }
+    const QList<CategoryGroup> &categories() const { return m_groups; }
+    const QList<HotCast> &hotCasts() const { return m_hotCasts; }
+    MyTableWidget *rankingTable() const { return m_table; }
+    MyListView *bookListView() const { return m_listView; }
+    CListModel *bookListModel() const { return m_model; }
+
+signals:
+    void signal_DownLoadImage(QString imagePath);
+    void signal_ClearCurrentDownList();
+    void signal_changeTitle(QString title, QString position, QString length);
+    void signal_currentSecond(int second);
+    void signal_storyTimeChange(int second);
+    void signal_playOrPause(bool isPlay);
+    void signalNeedLogin();
+
+public slots:
+    void onGetCatEnd(QString res, bool isError, QString errStr);
+    void OnGetRankingList(QString res, bool isError, QString errStr);
+    void OnGetSongList(QString res, bool isError, QString errStr);
+    void OnGetAlum(QString res, bool isError, QString errStr);
+    void slot_getHotCastSong(QString res, bool isError, QString errStr);
+    void slotSearchFinished(QString json, bool isSuccess);
+    void slot_getHotCastFinished(QString json, bool isSuccess);
+    void OnEditSytleChange(int oldPos, int newPos);
+    void OnStartSearch();
+    void OnShowSongList();
+    void OnListViewClicked(const QModelIndex &index);
+    void OnReturnRankingList();
+    void OnChangeOrderType();
+    void OnChangeCurrentShowPageIndex();
+    void OnDownImageOk(QString imagePath);
+    void OnReturnSongList();
+    void OnRankingCellClick(const QModelIndex &index);
+    void slot_JumpToDownPage(QString id);
+    void slot_showHotCast();
+
+private:
+    void buildForm();
+    void startRequests();
+    void showBookListView(bool withPaging);
+    void showPanelView(View view);
+    void addBook(const QString &id, const QString &title, const QString &score, const QString &image);
+    void openBook(const QString &id);
+    void issueListRequest(const CategoryPager::Request &request);
+
+    // Widgets (children).
+    QWidget *m_widget = nullptr;
+    QVBoxLayout *m_catLayout = nullptr;
+    QWidget *m_catColumn = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QFrame *m_frame = nullptr;
+    QFrame *m_frame2 = nullptr;
+    QPushButton *m_returnRanking = nullptr;
+    QPushButton *m_newest = nullptr;
+    QPushButton *m_hottest = nullptr;
+    QPushButton *m_commonHot = nullptr;
+    QPushButton *m_first = nullptr;
+    QPushButton *m_up = nullptr;
+    QPushButton *m_down = nullptr;
+    QPushButton *m_last = nullptr;
+    QLineEdit *m_pageEdit = nullptr;
+    CAdLabel *m_adMainLabel = nullptr;
+    MyTableWidget *m_table = nullptr;
+    MyListView *m_listView = nullptr;
+    QWidget *m_detailsArea = nullptr;
+    CListModel *m_model = nullptr;
+    std::unique_ptr<DownSongImageThread> m_coverWorker;
+    PersonalService *m_hotCastService = nullptr; // child
+
+    // Category column and paging.
+    QList<CategoryGroup> m_groups;
+    QHash<QAbstractButton *, SubCategory> m_radioCategories;
+    CategoryPager m_pager;
+    QHash<QObject *, CategoryPager::Request> m_listRequests; // by catalogue client, until answered
+
+    // The book list shared with the model.
+    QList<BookListItem> m_books;
+    QMap<QString, int> m_pathToIndex;
+    QMap<int, QPixmap> m_covers;
+    QPixmap m_placeholder;
+    QString m_detailsCoverPath; // the cover the details page waits for
+
+    // Rankings and narrators.
+    RankingLayout m_ranking;
+    QHash<QObject *, QString> m_rankingNames;        // by catalogue client
+    QHash<QPair<int, int>, QString> m_titleCellIds;  // (row, column) -> book id
+    QList<HotCast> m_hotCasts;
+    QStringList m_hotCastNames;
+    bool m_searchPromptCleared = false;
+};
