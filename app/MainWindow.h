@@ -42,6 +42,7 @@ public:
     // Opens an album by id (from an "aurelo://" link).
     void loadAlbum(QString id);
     QString requestedAlbum() const { return albumId; }
+    const AureloService *albumRequest() const { return albumClient; }
 
     void stopAllLists() override;
     void setPlayState(bool playing) override;

@@ -92,8 +92,12 @@ bool HistoryFile::load(const QString &path, Contents *contents)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // A corrupted file must not hold the start for minutes: it is read whole, checked by a
-    // linear scan, and only then handed to the DOM parser.
-    const QByteArray bytes = file.read(BoundedXml::Limits().maxChars + 1);
+    // linear scan, and only then handed to the DOM parser. (Reading with the limit as the
+    // size would reserve the limit's 64 MB for every file, however small.)
+    const qint64 limit = BoundedXml::Limits().maxChars;
+    if (file.size() > limit)
+        return false;
+    const QByteArray bytes = file.read(qMin(file.size(), limit) + 1);
     QDomDocument doc;
     if (!BoundedXml::acceptable(bytes) || !doc.setContent(bytes))
         return false;

@@ -31,9 +31,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DAURELO_SANITIZE=ON -DAURELO_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 # Every finding ends the program with an error. libvlc unloads its plugins at exit, and
-# memory they still reach would then be reported without a frame to name: the plugins are
-# kept loaded (tests/sanitize/keep-plugins.so, libvlc's plugin folder only) and the few
-# allocations libvlc makes for good are listed in tests/sanitize/lsan.supp.
+# memory they still reach would then be reported as leaks without a frame to name: the
+# plugins are kept loaded (libaurelo_keep_plugins.so, libvlc's plugin folder only).
+# tests/sanitize/lsan.supp is the place for memory a system library keeps for good.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0"

@@ -61,6 +61,39 @@ std::string param(const httplib::Request &request, const char *name)
     return request.has_param(name) ? request.get_param_value(name) : std::string();
 }
 
+// Reads a POST body into `out`: the body itself, and its fields as parameters for url-encoded
+// and multipart forms (files are ignored). False when the body could not be read.
+bool readForm(const httplib::Request &request, const httplib::ContentReader &reader, httplib::Request *out)
+{
+    if (request.is_multipart_form_data()) {
+        std::string name;
+        bool isFile = false;
+        return reader(
+            [&](const httplib::MultipartFormData &field) {
+                name = field.name;
+                isFile = !field.filename.empty();
+                if (!isFile)
+                    out->params.emplace(name, std::string());
+                return true;
+            },
+            [&](const char *data, size_t length) {
+                if (!isFile)
+                    std::prev(out->params.upper_bound(name))->second.append(data, length);
+                return true;
+            });
+    }
+    std::string body;
+    if (!reader([&](const char *data, size_t length) {
+            body.append(data, length);
+            return true;
+        }))
+        return false;
+    if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        httplib::detail::parse_query_text(body, out->params);
+    out->body = std::move(body);
+    return true;
+}
+
 void sendJson(httplib::Response &response, const QJsonObject &object)
 {
     // Compact, so that the text ends with its closing brace and nothing after it.
@@ -235,6 +268,19 @@ void WebSite::routes()
                 (this->*method)(request, response);
             });
     };
+    // The HTTP library refuses url-encoded form bodies above a few kilobytes, a limit fixed
+    // when the library was built; form bodies are therefore read here, up to the site's own
+    // limit, and their fields added to the request's parameters.
+    const auto formHandler = [this](void (WebSite::*method)(const httplib::Request &, httplib::Response &)) {
+        return httplib::Server::HandlerWithContentReader(
+            [this, method](const httplib::Request &request, httplib::Response &response,
+                           const httplib::ContentReader &reader) {
+                httplib::Request withForm = request;
+                if (!readForm(request, reader, &withForm))
+                    return; // the library has set the status (413 or 400)
+                (this->*method)(withForm, response);
+            });
+    };
     server.new_task_queue = [] { return new httplib::ThreadPool(24); };
     server.set_payload_max_length(kMaxRequestBytes);
     server.set_keep_alive_timeout(2);
@@ -243,11 +289,11 @@ void WebSite::routes()
     server.set_write_timeout(30);
 
     server.Get("/index.php", handler(&WebSite::api));
-    server.Post("/index.php", handler(&WebSite::api));
+    server.Post("/index.php", formHandler(&WebSite::api));
     server.Get("/Login/reg", handler(&WebSite::registration));
-    server.Post("/Login/reg", handler(&WebSite::registration));
+    server.Post("/Login/reg", formHandler(&WebSite::registration));
     server.Get("/User/Pay/index", handler(&WebSite::topUp));
-    server.Post("/User/Pay/index", handler(&WebSite::topUp));
+    server.Post("/User/Pay/index", formHandler(&WebSite::topUp));
     server.Get("/ggpic/ad.txt", handler(&WebSite::adList));
     server.Get("/update/version.txt", handler(&WebSite::versionFile));
     server.Get(".*", handler(&WebSite::staticFile));

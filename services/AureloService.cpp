@@ -17,6 +17,12 @@ std::atomic<int> s_connectTimeoutMs{15000};
 std::atomic<int> s_ioTimeoutMs{30000};
 std::atomic<int> s_deadlineMs{60000};
 
+QString &defaultEndpoint()
+{
+    static QString url;
+    return url;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Watches the receiving side of one call: a server that trickles a byte now and then
@@ -138,7 +144,7 @@ Outcome perform(soap *ctx, Call call, char *Response::*result)
 
 AureloService::AureloService(QObject *parent)
     : QThread(parent)
-    , endpoint(g_catalogueUrl)
+    , endpoint(defaultEndpoint().isEmpty() ? g_catalogueUrl : defaultEndpoint())
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
@@ -147,6 +153,11 @@ AureloService::~AureloService()
 {
     // finished() may still be unwinding on the worker thread when deleteLater runs.
     wait();
+}
+
+void AureloService::setDefaultEndpoint(const QString &url)
+{
+    defaultEndpoint() = url;
 }
 
 void AureloService::setTimeouts(int connectMs, int ioMs)

@@ -40,6 +40,9 @@ public:
     QString endpointUrl() const { return endpoint; }
     // Points this object at another endpoint; only before a start_ call.
     void setEndpoint(const QString &url) { endpoint = url; }
+    // Endpoint of every object made after this (GUI thread); empty restores the deployment
+    // value. Lets a program aim the requests other objects make at another service.
+    static void setDefaultEndpoint(const QString &url);
 
     // Time-outs of every call made after this (milliseconds). A service that does not
     // accept the connection, or stops sending, is reported as a failure after them.

@@ -1,4 +1,6 @@
+#include "AureloService.h"
 #include "CSystemTray.h"
+#include "HttpFixture.h"
 #include "ListLocal.h"
 #include "ForumPanel.h"
 #include "MainWindow.h"
@@ -13,9 +15,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -527,6 +531,38 @@ private slots:
         QFETCH(QString, album);
         window->slot_MessageAvailable(message);
         QCOMPARE(window->requestedAlbum(), album);
+    }
+
+    // A refused album request (no id) leaves nothing behind; one still waiting for its answer
+    // is given up and released with the window.
+    void albumRequestReleased_data()
+    {
+        QTest::addColumn<QString>("album");
+        QTest::newRow("empty id") << QString();
+        QTest::newRow("answer never comes") << QStringLiteral("12345");
+    }
+
+    void albumRequestReleased()
+    {
+        QFETCH(QString, album);
+        HttpFixture service;
+        service.fallback([](const HttpFixture::Request &) {
+            HttpFixture::Reply reply;
+            reply.stall = true;
+            return reply;
+        });
+        AureloService::setDefaultEndpoint(service.baseUrl() + QStringLiteral("/AureloServiceAndroid.asmx"));
+        window->loadAlbum(album);
+        AureloService::setDefaultEndpoint(QString());
+        const QPointer<const AureloService> request = window->albumRequest();
+        QCOMPARE(request.isNull(), album.isEmpty());
+        if (!album.isEmpty())
+            QTRY_COMPARE(service.requestCount(), 1);
+        QElapsedTimer timer;
+        timer.start();
+        window.reset();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(request.isNull());
     }
 
     void detailPageJumpSlidesBackToOnline()

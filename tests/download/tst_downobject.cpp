@@ -61,7 +61,7 @@ private slots:
     {
         body.resize(3 * 1024 * 1024);
         for (int i = 0; i < body.size(); ++i)
-            body[i] = char((i * 7919) >> 3);
+            body[i] = char((quint32(i) * 7919u) >> 3); // unsigned: the product passes 2^31
         http = std::make_unique<HttpFixture>();
         const QByteArray data = body;
         http->route("/ok/book.mp3", [data](const HttpFixture::Request &r) { return ranged(data, r); });

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     HistoryFile::Contents first;
     if (!HistoryFile::load(path, &first))
         return 0;
-    // A position is only kept beside at least one book.
-    if (first.books.isEmpty())
+    // A position is only kept when it has a chapter's address, and beside at least one book.
+    if (first.books.isEmpty() || !first.current.isSet())
         first.current = HistoryFile::Position();
     FUZZ_CHECK(HistoryFile::save(path, first));
     HistoryFile::Contents second;

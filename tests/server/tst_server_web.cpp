@@ -219,6 +219,48 @@ private slots:
                  QString("false"));
     }
 
+    // Form bodies far past a few kilobytes, escaped, raw or multipart, reach the site whole.
+    void longComment_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("ok");
+        const QString review = QString::fromUtf8("这本书的演播非常精彩").repeated(500); // 5,000 characters
+        const QByteArray fields = "username=demo&target_id=3&content=";
+        const QByteArray form = "application/x-www-form-urlencoded";
+        QTest::newRow("escaped") << form << fields + encoded(review) << review << true;
+        QTest::newRow("raw UTF-8") << form << fields + review.toUtf8() << review << true;
+        const QByteArray boundary = "aurelo-boundary";
+        QByteArray multipart;
+        for (const auto &[name, value] : {std::pair<QByteArray, QByteArray>{"username", "demo"},
+                                          {"target_id", "3"},
+                                          {"content", review.toUtf8()}})
+            multipart += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                         value + "\r\n";
+        multipart += "--" + boundary + "--\r\n";
+        QTest::newRow("multipart") << "multipart/form-data; boundary=" + boundary << multipart << review << true;
+        const QString tooLong = QString(20001, QChar(0x597d));
+        QTest::newRow("past 20,000 characters") << form << fields + encoded(tooLong) << tooLong << false;
+    }
+
+    void longComment()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, content);
+        QFETCH(bool, ok);
+        const HttpReply posted = httpPost(port(), "/index.php?s=Home/Json/postComment", contentType, body);
+        QCOMPARE(posted.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(posted.body).object().value("status").toString(),
+                 QString(ok ? "true" : "false"));
+        bool found = false;
+        for (const QJsonValue &c :
+             apiCall(port(), "getComment&bookid=3&page=0&no=10000").value("comment").toArray())
+            found = found || c.toObject().value("content").toString() == content;
+        QCOMPARE(found, ok);
+    }
+
     // Paging values of any size read as values within range; the service never fails.
     void pagingValuesCannotOverflow_data()
     {

@@ -1,6 +1,9 @@
 #include "AureloService.h"
 #include "Globals.h"
 #include "HttpFixture.h"
+#include "SoapNamespaces.h"
+
+#include "stdsoap2.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -9,9 +12,13 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -157,6 +164,20 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+// A call still running on its own thread while the program exits reads the namespace table
+// until its end. This object is made before the libraries' static objects, so it is
+// destroyed after them, and reads the table then: it must still hold what it held.
+struct NamespaceTableReadAtExit
+{
+    std::vector<std::string> expected;
+    ~NamespaceTableReadAtExit()
+    {
+        const Namespace *table = catalogueNamespaces();
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (!table[i].ns || expected[i] != table[i].ns)
+                std::_Exit(3);
+    }
+} s_readAtExit;
 
 } // namespace
 
@@ -433,6 +454,14 @@ private Q_SLOTS:
         QCOMPARE(ended.at(0).at(1).toBool(), true);
         QVERIFY(!ended.at(0).at(2).toString().isEmpty());
         QTRY_VERIFY(s.isNull());
+    }
+
+    void namespaceTableReadAtExit()
+    {
+        for (const Namespace *entry = catalogueNamespaces(); entry->id; ++entry)
+            s_readAtExit.expected.emplace_back(entry->ns);
+        QVERIFY(std::find(s_readAtExit.expected.begin(), s_readAtExit.expected.end(),
+                          g_serviceNs.toStdString()) != s_readAtExit.expected.end());
     }
 
     // A thread that cannot be created refuses the request: false, nothing emitted.
