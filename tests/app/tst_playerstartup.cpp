@@ -180,7 +180,11 @@ private slots:
     void startAsksForCatalogueAndAdvertisements()
     {
         HttpFixture service;
-        service.fallback([](const HttpFixture::Request &) { return HttpFixture::Reply{503}; });
+        service.fallback([](const HttpFixture::Request &) {
+            HttpFixture::Reply unavailable;
+            unavailable.status = 503;
+            return unavailable;
+        });
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("AURELO_SITE_BASE"), service.baseUrl());
         env.insert(QStringLiteral("AURELO_CATALOGUE_URL"), service.baseUrl() + QStringLiteral("/catalogue.asmx"));
