@@ -272,7 +272,8 @@ void TestComforts::chapterEndPausesBeforeTheNextChapter()
     timer.startAtChapterEnd();
     list->itemDoubleClicked(list->playOrder().at(0), 0);
     QVERIFY(fired.wait(15000));
-    QCOMPARE(list->engine()->state(), int(VLCPlayer::Paused));
+    // The pause reaches the engine on its own thread.
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
     QCOMPARE(list->currentChapterIndex(), 0);
     QVERIFY(list->engine()->timeSeconds() >= 3);
     // Played again, the chapter ends and the next one follows as usual.
