@@ -1,5 +1,7 @@
 #include "CSystemTray.h"
 
+#include "BackgroundStart.h"
+
 #include <QAction>
 #include <QIcon>
 
@@ -31,11 +33,14 @@ CSystemTray::CSystemTray(QObject *parent)
     menu->addAction(stopAction);
     menu->addAction(quitAction);
 
-    trayIcon = std::make_unique<QSystemTrayIcon>();
-    trayIcon->setIcon(QIcon(QStringLiteral(":/main/image/logo_96x.png")));
-    trayIcon->setContextMenu(menu.get());
-    trayIcon->show();
-    connect(trayIcon.get(), &QSystemTrayIcon::activated, this, &CSystemTray::slotTrayActivated);
+    // The icon (a picture to decode, a desktop service to reach) waits until the window is up.
+    BackgroundStart::run(this, [this] {
+        trayIcon = std::make_unique<QSystemTrayIcon>();
+        trayIcon->setIcon(QIcon(QStringLiteral(":/main/image/logo_96x.png")));
+        trayIcon->setContextMenu(menu.get());
+        trayIcon->show();
+        connect(trayIcon.get(), &QSystemTrayIcon::activated, this, &CSystemTray::slotTrayActivated);
+    });
 }
 
 // The icon goes before the menu it refers to; the actions are children of this object.
@@ -43,7 +48,8 @@ CSystemTray::~CSystemTray() = default;
 
 void CSystemTray::hide()
 {
-    trayIcon->hide();
+    if (trayIcon)
+        trayIcon->hide();
 }
 
 void CSystemTray::addSubmenu(QMenu *submenu)

@@ -21,7 +21,7 @@ public:
     void addSubmenu(QMenu *submenu);
 
     QMenu *contextMenu() const { return menu.get(); }
-    QSystemTrayIcon *icon() const { return trayIcon.get(); }
+    QSystemTrayIcon *icon() const { return trayIcon.get(); } // null until the window is up
     QAction *checkUpdate() const { return checkUpdateAction; }
 
     // Whether the desktop shows tray icons; without one, a hidden window could not be

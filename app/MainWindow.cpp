@@ -8,6 +8,7 @@
 #include "DesktopShortcut.h"
 #include "DownObject.h"
 #include "DownPanel.h"
+#include "ExactPalette.h"
 #include "ForumPanel.h"
 #include "KeyboardControls.h"
 #include "MainWindowForm.h"
@@ -91,9 +92,10 @@ void MainWindow::setCreatesDesktopShortcut(bool enabled)
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<MainWindowForm>())
 {
-    ui->setupUi(this);
+    // Flags first: changing them on a built window makes every widget again.
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    ui->setupUi(this, prepareSkin());
 
     if (createsDesktopShortcut()) {
         const QString exe = QDir::toNativeSeparators(QApplication::applicationFilePath());
@@ -101,10 +103,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     }
 
     connect(ui->widget_titleBar, &TitleWidget::moveTo, this, &MainWindow::moveTo);
-    applySkin();
 
     ui->btn_tab_online->setChecked(true);
 
+    ListHost::setInstance(this);
+    // What the first picture does not show (the panels, the play lists, the login dialog,
+    // the listening comforts) is built once the window is on screen.
+    BackgroundStart::run(this, [this] { buildContent(); });
+}
+
+void MainWindow::buildContent()
+{
     // Content panels, in stack order download, forum, online, user.
     downPanel = new DownPanel;
     forumPanel = new ForumPanel;
@@ -173,7 +182,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     connect(&tray, &CSystemTray::signalStop, this, &MainWindow::slotStopPlay);
 
     setUpListeningComforts();
-    ListHost::setInstance(this);
+    qCInfo(lcShell) << "content built";
 }
 
 void MainWindow::setUpListeningComforts()
@@ -211,10 +220,12 @@ MainWindow::~MainWindow()
         theInstance() = nullptr;
 }
 
-// The background: "skin/2.png" at 90 % opacity, saved as "skin/curr.png" for the styles.
-// The image is made again only when the source changed since it was made (its size and
-// time are kept in the image): encoding it takes longer than the rest of the start-up.
-void MainWindow::applySkin()
+// The background: "skin/2.png" at 90 % opacity, saved as "skin/curr.png" for the styles,
+// which the form sets as it builds the window (styles set on a finished form would polish
+// every widget twice). The image is made again only when the source changed since it was
+// made (its size and time are kept in the image): encoding it takes longer than the rest of
+// the start-up.
+bool MainWindow::prepareSkin()
 {
     const QString current = QStringLiteral("skin/curr.png");
     const QFileInfo source(QStringLiteral("skin/2.png"));
@@ -231,19 +242,18 @@ void MainWindow::applySkin()
         painter.setOpacity(0.9);
         painter.drawImage(0, 0, background);
         painter.end();
-        skin.setText(stampKey, stamp);
+        // Kept indexed when the background allows it: the skin is decoded at every start.
+        QImage indexed = ExactPalette::indexed(skin);
+        QImage &saved = indexed.isNull() ? skin : indexed;
+        saved.setText(stampKey, stamp);
         // Whole or not at all: a torn file would carry the stamp and never be made again.
         QSaveFile file(current);
-        if (file.open(QIODevice::WriteOnly) && skin.save(&file, "PNG"))
+        if (file.open(QIODevice::WriteOnly) && saved.save(&file, "PNG"))
             file.commit();
     }
     // Without a skin the form keeps its plain dark background (a missing image would only
     // produce a warning at every repaint).
-    if (!QFileInfo::exists(QStringLiteral("skin/curr.png")))
-        return;
-    ui->widget_bg->setStyleSheet(QStringLiteral("background-image: url(./skin/curr.png);"));
-    ui->widget_main->setStyleSheet(QStringLiteral("background-image: url(./skin/curr.png);color:#ffffff;"));
-    setStyleSheet(QStringLiteral("QScrollBar:{background-image: url(skin/curr.png)}"));
+    return QFileInfo::exists(current);
 }
 
 QWidget *MainWindow::panelFor(PanelTab tab) const
@@ -264,7 +274,7 @@ void MainWindow::moveTo(QPoint p)
 
 void MainWindow::changeToTab(PanelTab tab)
 {
-    if (tab == currentTab)
+    if (tab == currentTab || !onlinePanel) // the panels come just after the first paint
         return;
     QPushButton *buttons[] = {ui->btn_tab_online, ui->btn_tab_download, ui->btn_tab_user, ui->btn_tab_forum};
     buttons[tab]->setChecked(true); // the others uncheck: one bar, exclusive buttons
@@ -418,6 +428,8 @@ void MainWindow::on_soundSlider_sliderMoved(int position)
 
 void MainWindow::on_loginBtn_clicked()
 {
+    if (!personalService) // the account parts come just after the first paint
+        return;
     if (!personalService->loggedIn()) {
         loginDialog->show();
         return;
@@ -494,7 +506,8 @@ void MainWindow::stopAllLists()
 void MainWindow::slot_MessageAvailable(QString msg)
 {
     qCInfo(lcShell).noquote() << "message:" << msg;
-    loadAlbum(Startup::albumIdFromLink(msg));
+    // A link forwarded before the play lists exist waits for them.
+    BackgroundStart::run(this, [this, id = Startup::albumIdFromLink(msg)] { loadAlbum(id); });
 }
 
 // Fetches the album and starts its first chapter in the play history.

@@ -100,7 +100,9 @@ public slots:
     void slot_getAdFinished(QVector<SAdInfo> info);
 
 private:
-    void applySkin();
+    bool prepareSkin(); // whether skin/curr.png is there to be shown
+    // The panels, the play lists and what joins them; held back until the first paint.
+    void buildContent();
     void slide(QWidget *from, QWidget *to, bool backward);
     void showList(int index);
     PlayListBase *listAt(int index) const;
@@ -113,7 +115,7 @@ private:
     ListFavorite *favorite = nullptr;
     ListLocal *local = nullptr;
     int currentList = 0;
-    // The content panels; placeholder pages for those not yet in place.
+    // The content panels (null until buildContent() has run).
     DownPanel *downPanel = nullptr;
     ForumPanel *forumPanel = nullptr;
     OnlinePanel *onlinePanel = nullptr;

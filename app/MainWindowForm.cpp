@@ -73,9 +73,12 @@ QString MainWindowForm::playButtonStyle(bool playing)
                    : imageButtonStyle(QStringLiteral("Media-Play-128.png"), QStringLiteral("Media-Play-h-128.png"));
 }
 
-void MainWindowForm::setupUi(QMainWindow *MainWindow)
+void MainWindowForm::setupUi(QMainWindow *MainWindow, bool skinned)
 {
     MainWindow->setObjectName(QStringLiteral("MainWindow"));
+    // Styles go on before the children exist, so that each widget is polished once.
+    if (skinned)
+        MainWindow->setStyleSheet(QStringLiteral("QScrollBar:{background-image: url(skin/curr.png)}"));
     MainWindow->resize(900, 704);
     MainWindow->setWindowTitle(QStringLiteral("Aurelo听书"));
     MainWindow->setWindowIcon(QIcon(kImages + QStringLiteral("logo_96x.png")));
@@ -86,10 +89,13 @@ void MainWindowForm::setupUi(QMainWindow *MainWindow)
     centralwidget->setStyleSheet(QStringLiteral("background-image: url(:/main/image/main_bg.png);"));
 
     widget_bg = make<QWidget>(centralwidget, "widget_bg", 0, 0, 911, 700);
+    if (skinned)
+        widget_bg->setStyleSheet(QStringLiteral("background-image: url(./skin/curr.png);"));
 
     widget_main = make<QWidget>(widget_bg, "widget_main", 0, 0, 891, 700);
     widget_main->setFont(uiFont(11));
-    widget_main->setStyleSheet(QStringLiteral("background-color: rgba(48, 48, 48, 153); color: #ffffff;"));
+    widget_main->setStyleSheet(skinned ? QStringLiteral("background-image: url(./skin/curr.png);color:#ffffff;")
+                                       : QStringLiteral("background-color: rgba(48, 48, 48, 153); color: #ffffff;"));
 
     widget_titleBar = make<TitleWidget>(widget_main, "widget_titleBar", 0, 0, 1201, 30);
     label_title = make<QLabel>(widget_titleBar, "label_title", 10, 5, 121, 20);

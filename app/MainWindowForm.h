@@ -15,7 +15,8 @@ class TitleWidget;
 class MainWindowForm
 {
 public:
-    void setupUi(QMainWindow *MainWindow);
+    // skinned: skin/curr.png is there and becomes the background.
+    void setupUi(QMainWindow *MainWindow, bool skinned);
 
     QWidget *centralwidget = nullptr;
     QWidget *widget_bg = nullptr;

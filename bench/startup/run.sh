@@ -5,6 +5,8 @@
 # installed once and started once before the measured runs. Runs alternate; the
 # figures are the medians and their ratios. "engine at paint" counts the runs in which the
 # media engine had loaded its plug-ins when the window was first painted (it should be 0).
+# "content" is the time until the panels and play lists, built just after the first
+# paint, are in place (the player's own figure; the minimal window has nothing to follow).
 # Usage: bench/startup/run.sh [build-folder [runs [player]]]; player: another AureloPlayer
 # to measure instead of the build folder's own (for example an earlier build).
 set -eu
@@ -60,12 +62,17 @@ def run(folder, exe, args, idle=idle):
                AURELO_VLC_ARGS="--aout=adummy --quiet")
     start = time.monotonic()
     p = subprocess.Popen([exe] + args, cwd=folder, env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
-    ready = None
+    ready = content = None
+    early = False
     for line in p.stderr:
         if b"aurelo.shell: ready" in line:
             ready = time.monotonic() - start
+            early = engine_loaded(p.pid)
+            if b"bench_minimal_window" in exe.encode():
+                break
+        elif b"aurelo.shell: content built" in line:
+            content = time.monotonic() - start
             break
-    early = engine_loaded(p.pid)
     time.sleep(idle)
     rss = 0
     with open("/proc/%d/status" % p.pid) as f:
@@ -74,7 +81,7 @@ def run(folder, exe, args, idle=idle):
                 rss = int(line.split()[1]) / 1024.0
     p.kill()
     p.wait()
-    return ready * 1000.0, rss, early
+    return ready * 1000.0, rss, early, (content or 0) * 1000.0
 
 player = sys.argv[3]
 minimal = os.path.join(build, "bin", "bench_minimal_window")
@@ -89,10 +96,11 @@ for resume in (False, True):
         ours.append(run(*player_install, ["ok"]))
     for folder, _ in (minimal_install, player_install):
         shutil.rmtree(folder, ignore_errors=True)
-    bt = statistics.median(t for t, _, _ in base); bm = statistics.median(m for _, m, _ in base)
-    pt = statistics.median(t for t, _, _ in ours); pm = statistics.median(m for _, m, _ in ours)
-    early = sum(1 for _, _, e in ours if e)
+    bt = statistics.median(r[0] for r in base); bm = statistics.median(r[1] for r in base)
+    pt = statistics.median(r[0] for r in ours); pm = statistics.median(r[1] for r in ours)
+    pc = statistics.median(r[3] for r in ours)
+    early = sum(1 for r in ours if r[2])
     label = "resumed chapter" if resume else "empty history"
-    print("%-16s first paint %6.0f ms vs %4.0f ms  ratio %.2f | idle memory %5.1f MB vs %4.1f MB  ratio %.2f"
-          " | engine at paint %d/%d" % (label, pt, bt, pt / bt, pm, bm, pm / bm, early, runs))
+    print("%-16s first paint %6.0f ms vs %4.0f ms  ratio %.2f | content %4.0f ms | idle memory %5.1f MB vs %4.1f MB"
+          "  ratio %.2f | engine at paint %d/%d" % (label, pt, bt, pt / bt, pc, pm, bm, pm / bm, early, runs))
 PY

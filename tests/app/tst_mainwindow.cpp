@@ -1,4 +1,5 @@
 #include "AureloService.h"
+#include "BackgroundStart.h"
 #include "CSystemTray.h"
 #include "HttpFixture.h"
 #include "ListLocal.h"
@@ -175,6 +176,34 @@ private slots:
         QCOMPARE(ListHost::instance(), static_cast<ListHost *>(window.get()));
     }
 
+    // Started by the player, the window is painted before its panels and play lists exist:
+    // what the listener does meanwhile must neither crash nor be lost.
+    void contentFollowsFirstPaint()
+    {
+        window.reset(); // one window at a time: the play lists are shared single objects
+        BackgroundStart::holdBack();
+        MainWindow early;
+        early.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&early));
+        QCOMPARE(early.panelFor(TabOnline), nullptr);
+        QCOMPARE(early.playing(), nullptr);
+        QCOMPARE(early.systemTray().icon(), nullptr);
+
+        early.form()->btn_tab_download->click(); // no panel to slide in yet
+        early.form()->loginBtn->click();         // no account service yet
+        early.slot_MessageAvailable(QStringLiteral("aurelo://5/"));
+        QCOMPARE(early.currentPanel(), TabOnline);
+        QVERIFY(early.requestedAlbum().isEmpty());
+
+        BackgroundStart::release();
+        QTRY_VERIFY(early.panelFor(TabOnline) != nullptr);
+        QVERIFY(!BackgroundStart::heldBack());
+        QCOMPARE(early.form()->panelStackedWidget->currentWidget(), early.panelFor(TabOnline));
+        QVERIFY(early.playing() != nullptr);
+        QVERIFY(early.systemTray().icon() != nullptr);
+        QCOMPARE(early.requestedAlbum(), QStringLiteral("5")); // the link waited for the lists
+    }
+
     void skinBuiltFromBackground()
     {
         const QImage source(QStringLiteral("skin/2.png"));
@@ -202,7 +231,7 @@ private slots:
 
         // A new background (here: the old one a shade darker) gives a new skin.
         window.reset();
-        QImage darker(QStringLiteral("skin/2.png"));
+        QImage darker = QImage(QStringLiteral("skin/2.png")).convertToFormat(QImage::Format_RGB32);
         darker.fill(QColor(10, 20, 30));
         QVERIFY(darker.save(QStringLiteral("skin/2.png")));
         window = std::make_unique<MainWindow>();

@@ -262,7 +262,8 @@ private slots:
         startFirst(first, QStringLiteral("aurelo://4/2/"));
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(first.read().contains("aurelo.shell: loadAlbum: 42\n"));
+        // The album is asked for once the window is painted and its lists are built.
+        QTRY_VERIFY_WITH_TIMEOUT(first.read().contains("aurelo.shell: loadAlbum: 42\n"), 10000);
     }
 
     void terminationReleasesSegment()
