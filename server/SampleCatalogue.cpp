@@ -137,7 +137,8 @@ QImage banner(int width, int height, const QString &text, int seed)
 {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, 0);
+    // Along the long side: the book page's advertisement is a tall, narrow strip.
+    QLinearGradient gradient(0, 0, height > width ? 0 : width, height > width ? height : 0);
     gradient.setColorAt(0, hueColour(seed, 180, 120));
     gradient.setColorAt(1, hueColour(seed + 2, 160, 220));
     painter.fillRect(image.rect(), gradient);
@@ -296,7 +297,8 @@ bool Generator::content(std::string *error)
     }
     savePicture(banner(700, 100, QStringLiteral("Aurelo听书 · 海量有声读物 立即注册"), 3),
                 m_contentDir + "/ggpic/main.png");
-    savePicture(banner(520, 80, QStringLiteral("新书上架 · 每日更新"), 7), m_contentDir + "/ggpic/mid.png");
+    // Shown 120 x 400 beside the book's facts: one character a line.
+    savePicture(banner(120, 400, QStringLiteral("新\n书\n上\n架\n·\n每\n日\n更\n新"), 7), m_contentDir + "/ggpic/mid.png");
     savePicture(banner(290, 220, QStringLiteral("充值听豆 畅听全站"), 11),
                 m_contentDir + "/ggpic/personal.png");
     savePicture(badge(QStringLiteral("听"), QColor(90, 120, 160), 120, false),
