@@ -1,6 +1,7 @@
 #include "AureloService.h"
 
 #include "Globals.h"
+#include "SoapHttpGuard.h"
 #include "SoapNamespaces.h"
 
 #include "soapH.h"
@@ -76,6 +77,7 @@ public:
         m_soap->user = guard;
         m_soap->frecv = guardedReceive;
         soap_set_namespaces(m_soap, catalogueNamespaces());
+        SoapHttpGuard::install(m_soap);
         m_soap->connect_timeout = soapTimeout(AureloService::connectTimeoutMs());
         m_soap->send_timeout = soapTimeout(AureloService::ioTimeoutMs());
         m_soap->recv_timeout = soapTimeout(AureloService::ioTimeoutMs());

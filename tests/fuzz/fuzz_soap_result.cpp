@@ -2,6 +2,7 @@
 // request, through the generated receiver, then the payload reader.
 #include "CataloguePayloads.h"
 #include "FuzzCheck.h"
+#include "SoapHttpGuard.h"
 #include "SoapNamespaces.h"
 #include "soapH.h"
 
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ctx->user = &in;
     ctx->frecv = feed;
     ctx->recv_maxlength = 4 * 1024 * 1024;
+    SoapHttpGuard::install(ctx);
     ns1__GetAlbumResponse response{};
     if (soap_recv_ns1__GetAlbum(ctx, &response) == SOAP_OK && response.ns1__GetAlbumResult) {
         BookEntity book;

@@ -389,6 +389,9 @@ private Q_SLOTS:
         QTest::newRow("not SOAP") << 2;
         QTest::newRow("dropped") << 3;
         QTest::newRow("never answers") << 4;
+        // A hostile length is a failure, never a size to allocate (caught by the sanitizer build).
+        QTest::newRow("negative length") << 5;
+        QTest::newRow("length past any answer") << 6;
     }
 
     // Every failure: exactly one completion with empty result, error flag and a text,
@@ -407,6 +410,11 @@ private Q_SLOTS:
             reply.dropAtOnce = true;
         if (kind == 4)
             reply.stall = true;
+        if (kind == 5)
+            reply.raw = "HTTP/1.1 405 Oet\r\nContent-Length: -182\r\n\r\n< P></";
+        if (kind == 6)
+            reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n"
+                        "Content-Length: 18446744073709551615\r\n\r\n<";
         m_fixture.route(kEndpointPath, reply);
 
         QPointer<AureloService> s = newService(url);
