@@ -300,7 +300,8 @@ void TestComforts::chapterChosenByTheListenerIsWatchedInstead()
     QCOMPARE(fired.size(), 0);
     QVERIFY(fired.wait(15000));
     QCOMPARE(list->currentChapterIndex(), 1);
-    QCOMPARE(list->engine()->state(), int(VLCPlayer::Paused));
+    // The pause reaches the engine on its own thread.
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
 }
 
 QTEST_MAIN(TestComforts)
