@@ -74,9 +74,11 @@ int main(int argc, char **argv)
     const QImage rendered = image;
     // Coarser channel steps until the drawing fits 256 colours: a smooth background keeps
     // long runs of one colour (dithering would break them), so it stays small and fast to decode.
-    for (int step = 2; palette && ExactPalette::indexed(image).isNull() && step < 64; ++step)
+    QImage indexed = ExactPalette::indexed(image);
+    for (int step = 2; palette && indexed.isNull() && step < 64; ++step) {
         image = coarser(rendered, step);
-    const QImage indexed = ExactPalette::indexed(image);
+        indexed = ExactPalette::indexed(image);
+    }
     if (!(indexed.isNull() ? image : indexed).save(args[2], "PNG")) {
         std::fprintf(stderr, "aurelo_artgen: cannot write %s\n", qPrintable(args[2]));
         return 1;
