@@ -1,11 +1,14 @@
 #include "MainWindow.h"
 
+#include "AppPaths.h"
 #include "AureloService.h"
 #include "BackgroundStart.h"
 #include "CAdGet.h"
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
+#include "DesktopNotifier.h"
 #include "DesktopShortcut.h"
+#include "DownloadNotices.h"
 #include "DownObject.h"
 #include "DownPanel.h"
 #include "ExactPalette.h"
@@ -23,6 +26,7 @@
 #include "PersonalService.h"
 #include "PlaybackSpeed.h"
 #include "ShellLog.h"
+#include "SleepInhibitor.h"
 #include "SleepTimer.h"
 #include "SongDetailsWidget.h"
 #include "Startup.h"
@@ -97,7 +101,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     setAttribute(Qt::WA_TranslucentBackground);
     ui->setupUi(this, prepareSkin());
 
-    if (createsDesktopShortcut()) {
+    // The installed package has its menu entry; the launcher belongs to the folder build.
+    if (createsDesktopShortcut() && !AppPaths::packaged()) {
         const QString exe = QDir::toNativeSeparators(QApplication::applicationFilePath());
         createShortcut(exe, Startup::directoryOf(exe) + DesktopShortcut::linkFileName(), QStringLiteral("Aurelo听书"));
     }
@@ -194,6 +199,9 @@ void MainWindow::setUpListeningComforts()
     connect(this, &MainWindow::volumeChanged, nowPlaying, &NowPlaying::noteVolume);
     connect(nowPlaying, &NowPlaying::volumeRequested, ui->soundSlider, &QSlider::setValue);
     new KeyboardControls(this, nowPlaying, this);
+    new SleepInhibitor(nowPlaying, this);
+    downloadNotices = new DownloadNotices(this);
+    connect(downloadNotices, &DownloadNotices::notice, new DesktopNotifier(this), &DesktopNotifier::notify);
     new MprisService(this, nowPlaying, playbackSpeed, [this](const QString &link) { slot_MessageAvailable(link); },
                      this);
     // The speed from the play button's right click and from the tray; the sleep timer from the tray.
@@ -228,7 +236,7 @@ MainWindow::~MainWindow()
 bool MainWindow::prepareSkin()
 {
     const QString current = QStringLiteral("skin/curr.png");
-    const QFileInfo source(QStringLiteral("skin/2.png"));
+    const QFileInfo source(AppPaths::skinSource());
     const QString stamp = QString::number(source.size()) + QLatin1Char(':') +
                           QString::number(source.lastModified().toMSecsSinceEpoch());
     const QString stampKey = QStringLiteral("aurelo-skin-source");
@@ -486,6 +494,11 @@ void MainWindow::slotDownSong(QString url, QString id, QString title, bool isNew
     }
     object->setup(url, id, title, progressBar, speedButton, isNewUrl);
     connect(object, &DownObject::signalDownFinished, downPanel, &DownPanel::slotDownFinished);
+    if (downloadNotices) {
+        downloadNotices->queued(url, id, title);
+        connect(object, &DownObject::signalDownFinished, downloadNotices,
+                [notices = downloadNotices](const QString &finishedUrl) { notices->finished(finishedUrl); });
+    }
     if (DownObject::runningCount() < 1)
         object->start();
 }
