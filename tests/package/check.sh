@@ -3,7 +3,7 @@
 #  - its file list and Depends;
 #  - the desktop entry (desktop-file-validate) and AppStream metainfo (appstreamcli);
 #  - the unpacked player, started under Xvfb with a private HOME against the stand-in with an
-#    album link: records and downloads land in $XDG_DATA_HOME/aurelo, covers in
+#    album link: it works in $XDG_DATA_HOME/aurelo (the records and downloads), covers land in
 #    $XDG_CACHE_HOME/aurelo, nothing is written beside the executable or registered per user,
 #    no updater is started.
 #
@@ -78,11 +78,14 @@ for _ in $(seq 1 300); do
   sleep 0.2
 done
 [ -s "$history" ] || fail "no history under XDG_DATA_HOME/aurelo: $(tail -n 20 "$work/player.log")"
-pkill -TERM -f "$work/root/usr/bin/aurelo-player" || true
+# Records and downloads are kept relative to the player's working folder.
+pid=$(pgrep -f "^$work/root/usr/bin/aurelo-player" | head -n1)
+[ "$(readlink "/proc/$pid/cwd")" = "$work/home/.local/share/aurelo" ] ||
+  fail "the player works in $(readlink "/proc/$pid/cwd")"
+kill -TERM "$pid" || true
 wait "$player_pid" 2>/dev/null || true
 player_pid=""
 
-[ -d "$work/home/.local/share/aurelo/ZRDownload" ] || fail "no ZRDownload under XDG_DATA_HOME/aurelo"
 [ ! -e "$work/home/.local/share/aurelo/SongImage" ] || fail "covers written under the data folder"
 [ -d "$work/home/.cache/aurelo/SongImage" ] || fail "no cover cache under XDG_CACHE_HOME/aurelo"
 after=$(cd "$work/root" && find . | sort)
