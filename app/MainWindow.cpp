@@ -48,6 +48,7 @@
 #include <QSaveFile>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTime>
 
 namespace {
@@ -110,6 +111,25 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     connect(ui->widget_titleBar, &TitleWidget::moveTo, this, &MainWindow::moveTo);
 
     ui->btn_tab_online->setChecked(true);
+    // A screen reader toggles a tab or list button without clicking it: switch all the same.
+    // (A click toggles first; switching to the tab already shown does nothing.)
+    const std::pair<QPushButton *, PanelTab> tabs[] = {{ui->btn_tab_online, TabOnline},
+                                                       {ui->btn_tab_download, TabDownload},
+                                                       {ui->btn_tab_user, TabUser},
+                                                       {ui->btn_tab_forum, TabForum}};
+    for (const auto &[button, tab] : tabs) {
+        connect(button, &QPushButton::toggled, this, [this, tab = tab](bool checked) {
+            if (checked)
+                changeToTab(tab);
+        });
+    }
+    QPushButton *listButtons[] = {ui->historyBtn, ui->favoriteBtn, ui->localBtn};
+    for (int i = 0; i < 3; ++i) {
+        connect(listButtons[i], &QPushButton::toggled, this, [this, i](bool checked) {
+            if (checked && history)
+                showList(i);
+        });
+    }
 
     ListHost::setInstance(this);
     // What the first picture does not show (the panels, the play lists, the login dialog,
@@ -145,7 +165,10 @@ void MainWindow::buildContent()
     history = ListHistory::instance();
     favorite = ListFavorite::instance();
     local = ListLocal::instance();
-    for (PlayListBase *list : std::initializer_list<PlayListBase *>{history, favorite, local}) {
+    const std::pair<PlayListBase *, QString> lists[] = {
+        {history, QStringLiteral("播放历史")}, {favorite, QStringLiteral("我的收藏")}, {local, QStringLiteral("本地列表")}};
+    for (const auto &[list, name] : lists) {
+        list->tree()->setAccessibleName(name);
         ui->listStackedWidget->addWidget(list);
         connect(this, &MainWindow::volumeChanged, list, &PlayListBase::volumeChanged);
     }
