@@ -307,10 +307,11 @@ void MainWindow::changeToTab(PanelTab tab)
 {
     if (tab == currentTab || !onlinePanel) // the panels come just after the first paint
         return;
+    const PanelTab previous = currentTab;
+    currentTab = tab; // first: checking the button below comes back here through its toggle
     QPushButton *buttons[] = {ui->btn_tab_online, ui->btn_tab_download, ui->btn_tab_user, ui->btn_tab_forum};
     buttons[tab]->setChecked(true); // the others uncheck: one bar, exclusive buttons
-    slide(panelFor(currentTab), panelFor(tab), tab < currentTab);
-    currentTab = tab;
+    slide(panelFor(previous), panelFor(tab), tab < previous);
 }
 
 // The new panel slides in from the right (from the left when going backward) while the
