@@ -2,6 +2,7 @@
 
 #include "NowPlaying.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +27,14 @@ bool isTextField(const QWidget *widget)
     if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
         return !edit->isReadOnly();
     return false;
+}
+
+// A button of a bar of exclusive buttons (the tabs, the list switcher): one stop in the tab
+// order, whose arrow keys move along the bar, as in a tab bar.
+bool isExclusiveBarButton(const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return button && button->autoExclusive();
 }
 
 } // namespace
@@ -54,7 +63,8 @@ bool KeyboardControls::handleKey(QObject *target, int key, Qt::KeyboardModifiers
             m_nowPlaying->previous();
         else
             m_nowPlaying->next();
-    } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
+    } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier &&
+               !isExclusiveBarButton(QApplication::focusWidget())) {
         m_nowPlaying->seekBy(key == Qt::Key_Left ? -seekSeconds : seekSeconds);
     } else {
         return false;

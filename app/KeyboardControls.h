@@ -9,7 +9,7 @@ class QWidget;
 // The player's keys: space plays or pauses, left and right go 15 seconds back or forward,
 // ctrl+left and ctrl+right go to the previous or next chapter, of the chapter that plays.
 // They act only while the window is the active one and no text field has the focus (where
-// they edit the text as usual).
+// they edit the text as usual); on a bar of tab buttons left and right move along the bar.
 class KeyboardControls : public QObject
 {
     Q_OBJECT

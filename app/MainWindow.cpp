@@ -1,11 +1,14 @@
 #include "MainWindow.h"
 
+#include "AppPaths.h"
 #include "AureloService.h"
 #include "BackgroundStart.h"
 #include "CAdGet.h"
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
+#include "DesktopNotifier.h"
 #include "DesktopShortcut.h"
+#include "DownloadNotices.h"
 #include "DownObject.h"
 #include "DownPanel.h"
 #include "ExactPalette.h"
@@ -23,6 +26,7 @@
 #include "PersonalService.h"
 #include "PlaybackSpeed.h"
 #include "ShellLog.h"
+#include "SleepInhibitor.h"
 #include "SleepTimer.h"
 #include "SongDetailsWidget.h"
 #include "Startup.h"
@@ -44,6 +48,7 @@
 #include <QSaveFile>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTime>
 
 namespace {
@@ -97,7 +102,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     setAttribute(Qt::WA_TranslucentBackground);
     ui->setupUi(this, prepareSkin());
 
-    if (createsDesktopShortcut()) {
+    // The installed package has its menu entry; the launcher belongs to the folder build.
+    if (createsDesktopShortcut() && !AppPaths::packaged()) {
         const QString exe = QDir::toNativeSeparators(QApplication::applicationFilePath());
         createShortcut(exe, Startup::directoryOf(exe) + DesktopShortcut::linkFileName(), QStringLiteral("Aurelo听书"));
     }
@@ -105,6 +111,25 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     connect(ui->widget_titleBar, &TitleWidget::moveTo, this, &MainWindow::moveTo);
 
     ui->btn_tab_online->setChecked(true);
+    // A screen reader toggles a tab or list button without clicking it: switch all the same.
+    // (A click toggles first; switching to the tab already shown does nothing.)
+    const std::pair<QPushButton *, PanelTab> tabs[] = {{ui->btn_tab_online, TabOnline},
+                                                       {ui->btn_tab_download, TabDownload},
+                                                       {ui->btn_tab_user, TabUser},
+                                                       {ui->btn_tab_forum, TabForum}};
+    for (const auto &[button, tab] : tabs) {
+        connect(button, &QPushButton::toggled, this, [this, tab = tab](bool checked) {
+            if (checked)
+                changeToTab(tab);
+        });
+    }
+    QPushButton *listButtons[] = {ui->historyBtn, ui->favoriteBtn, ui->localBtn};
+    for (int i = 0; i < 3; ++i) {
+        connect(listButtons[i], &QPushButton::toggled, this, [this, i](bool checked) {
+            if (checked && history)
+                showList(i);
+        });
+    }
 
     ListHost::setInstance(this);
     // What the first picture does not show (the panels, the play lists, the login dialog,
@@ -140,7 +165,10 @@ void MainWindow::buildContent()
     history = ListHistory::instance();
     favorite = ListFavorite::instance();
     local = ListLocal::instance();
-    for (PlayListBase *list : std::initializer_list<PlayListBase *>{history, favorite, local}) {
+    const std::pair<PlayListBase *, QString> lists[] = {
+        {history, QStringLiteral("播放历史")}, {favorite, QStringLiteral("我的收藏")}, {local, QStringLiteral("本地列表")}};
+    for (const auto &[list, name] : lists) {
+        list->tree()->setAccessibleName(name);
         ui->listStackedWidget->addWidget(list);
         connect(this, &MainWindow::volumeChanged, list, &PlayListBase::volumeChanged);
     }
@@ -194,6 +222,9 @@ void MainWindow::setUpListeningComforts()
     connect(this, &MainWindow::volumeChanged, nowPlaying, &NowPlaying::noteVolume);
     connect(nowPlaying, &NowPlaying::volumeRequested, ui->soundSlider, &QSlider::setValue);
     new KeyboardControls(this, nowPlaying, this);
+    new SleepInhibitor(nowPlaying, this);
+    downloadNotices = new DownloadNotices(this);
+    connect(downloadNotices, &DownloadNotices::notice, new DesktopNotifier(this), &DesktopNotifier::notify);
     new MprisService(this, nowPlaying, playbackSpeed, [this](const QString &link) { slot_MessageAvailable(link); },
                      this);
     // The speed from the play button's right click and from the tray; the sleep timer from the tray.
@@ -228,7 +259,7 @@ MainWindow::~MainWindow()
 bool MainWindow::prepareSkin()
 {
     const QString current = QStringLiteral("skin/curr.png");
-    const QFileInfo source(QStringLiteral("skin/2.png"));
+    const QFileInfo source(AppPaths::skinSource());
     const QString stamp = QString::number(source.size()) + QLatin1Char(':') +
                           QString::number(source.lastModified().toMSecsSinceEpoch());
     const QString stampKey = QStringLiteral("aurelo-skin-source");
@@ -276,10 +307,11 @@ void MainWindow::changeToTab(PanelTab tab)
 {
     if (tab == currentTab || !onlinePanel) // the panels come just after the first paint
         return;
+    const PanelTab previous = currentTab;
+    currentTab = tab; // first: checking the button below comes back here through its toggle
     QPushButton *buttons[] = {ui->btn_tab_online, ui->btn_tab_download, ui->btn_tab_user, ui->btn_tab_forum};
     buttons[tab]->setChecked(true); // the others uncheck: one bar, exclusive buttons
-    slide(panelFor(currentTab), panelFor(tab), tab < currentTab);
-    currentTab = tab;
+    slide(panelFor(previous), panelFor(tab), tab < previous);
 }
 
 // The new panel slides in from the right (from the left when going backward) while the
@@ -486,6 +518,11 @@ void MainWindow::slotDownSong(QString url, QString id, QString title, bool isNew
     }
     object->setup(url, id, title, progressBar, speedButton, isNewUrl);
     connect(object, &DownObject::signalDownFinished, downPanel, &DownPanel::slotDownFinished);
+    if (downloadNotices) {
+        downloadNotices->queued(url, id, title);
+        connect(object, &DownObject::signalDownFinished, downloadNotices,
+                [notices = downloadNotices](const QString &finishedUrl) { notices->finished(finishedUrl); });
+    }
     if (DownObject::runningCount() < 1)
         object->start();
 }

@@ -21,6 +21,7 @@ class MainWindowForm;
 class NowPlaying;
 class PlaybackSpeed;
 class SleepTimer;
+class DownloadNotices;
 class OnlinePanel;
 class PersonalService;
 class PlayListBase;
@@ -132,4 +133,5 @@ private:
     NowPlaying *nowPlaying = nullptr;
     PlaybackSpeed *playbackSpeed = nullptr;
     SleepTimer *sleepTimer = nullptr;
+    DownloadNotices *downloadNotices = nullptr; // one desktop notice per downloaded book
 };

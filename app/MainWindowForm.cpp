@@ -115,8 +115,15 @@ void MainWindowForm::setupUi(QMainWindow *MainWindow, bool skinned)
     pushButton->setStyleSheet(playButtonStyle(false));
     pushButton_4 = make<QPushButton>(widget_media_ctrl, "pushButton_4", 120, 92, 20, 20);
     pushButton_4->setStyleSheet(imageButtonStyle(QStringLiteral("Volume-32.png"), QStringLiteral("Volume-32.png")));
+    pushButton_4->setFocusPolicy(Qt::NoFocus); // the slider beside it is the control
+    // Image-only controls are read out by these names.
+    nextPlayBtn->setAccessibleName(QStringLiteral("下一集"));
+    prevPlayBtn->setAccessibleName(QStringLiteral("上一集"));
+    pushButton->setAccessibleName(QStringLiteral("播放/暂停"));
+    pushButton_4->setAccessibleName(QStringLiteral("音量图标"));
     soundSlider = make<QSlider>(widget_media_ctrl, "soundSlider", 130, 92, 51, 20);
     soundSlider->setOrientation(Qt::Horizontal);
+    soundSlider->setAccessibleName(QStringLiteral("音量"));
     soundSlider->setStyleSheet(sliderStyle(
         2, QStringLiteral("QSlider::handle:horizontal{background:#ffffff;width:6px;margin:-2px 0;border-radius:3px;}")));
     label_play_state = make<QLabel>(widget_media_ctrl, "label_play_state", 40, 28, 81, 20);
@@ -129,6 +136,7 @@ void MainWindowForm::setupUi(QMainWindow *MainWindow, bool skinned)
     label_play_title->setText(QStringLiteral("未播放"));
     playProgressSlider = make<QSlider>(widget_media_ctrl, "playProgressSlider", 8, 47, 171, 18);
     playProgressSlider->setOrientation(Qt::Horizontal);
+    playProgressSlider->setAccessibleName(QStringLiteral("播放进度"));
     playProgressSlider->setStyleSheet(
         sliderStyle(5, QStringLiteral("QSlider::handle:horizontal{image:url(:/main/image/slider-handler.png);"
                                       "width:14px;margin:-5px 0;}"
@@ -156,6 +164,9 @@ void MainWindowForm::setupUi(QMainWindow *MainWindow, bool skinned)
     btn_min_2->setStyleSheet(imageButtonStyle(QStringLiteral("skin.png"), QStringLiteral("skin_hover.png")));
     btn_min = make<QPushButton>(widget_main, "btn_min", 830, 9, 25, 15);
     btn_min->setStyleSheet(imageButtonStyle(QStringLiteral("min.png"), QStringLiteral("min_hover.png")));
+    btn_close->setAccessibleName(QStringLiteral("关闭"));
+    btn_min_2->setAccessibleName(QStringLiteral("换肤"));
+    btn_min->setAccessibleName(QStringLiteral("最小化"));
 
     MainWindow->setCentralWidget(centralwidget);
     QMetaObject::connectSlotsByName(MainWindow);

@@ -26,4 +26,8 @@ public:
 
     // The album id in a link: every "aurelo://" and then every "/" removed.
     static QString albumIdFromLink(QString link);
+
+    // What "--help" (or "-h") and "--version" print; empty for any other argument, which
+    // starts the player as usual.
+    static QString commandLineInfo(const QString &argument);
 };

@@ -1,3 +1,4 @@
+#include "AppPaths.h"
 #include "BackgroundStart.h"
 #include "FirstPaint.h"
 #include "Globals.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 QString instanceKey()
@@ -25,8 +27,15 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    if (argc == 2) {
+        const QString info = Startup::commandLineInfo(QString::fromLocal8Bit(argv[1]));
+        if (!info.isEmpty()) {
+            std::fputs(info.toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
     g_programDir = Startup::locateProgramDir(argv[0]);
-    QDir::setCurrent(g_programDir + QLatin1Char('/'));
+    QDir::setCurrent(AppPaths::dataFolder(g_programDir) + QLatin1Char('/'));
 
     if (Startup::handOffToUpdater(argc))
         return 0;
@@ -42,7 +51,8 @@ int main(int argc, char *argv[])
     QApplication::addLibraryPath(QDir::currentPath());
     // Text: the locale codec already is the system's own code page (the toolkit's default),
     // and literals are UTF-8; there is nothing to set.
-    RegOperator regOperator;
+    // The installed package's desktop entry handles the scheme; nothing per user is written.
+    std::unique_ptr<RegOperator> regOperator(AppPaths::packaged() ? nullptr : new RegOperator);
     QuitOnSignal quitOnSignal;
 
     // The panels' requests, worker threads and record files wait until the window is on

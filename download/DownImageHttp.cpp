@@ -1,5 +1,6 @@
 #include "DownImageHttp.h"
 
+#include "AppPaths.h"
 #include "CoverLog.h"
 #include "Globals.h"
 
@@ -39,7 +40,7 @@ bool isSuccessStatus(const QVariant &status)
 QString DownImageHttp::cacheRoot()
 {
     const QString &root = settings().cacheRoot;
-    return root.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/SongImage") : root;
+    return root.isEmpty() ? AppPaths::coverFolder(QCoreApplication::applicationDirPath()) : root;
 }
 
 void DownImageHttp::setCacheRoot(const QString &root) { settings().cacheRoot = root; }

@@ -133,11 +133,13 @@ void DownPanel::setupForm()
                                  {QStringLiteral("资源ID"), QStringLiteral("资源名字"), QStringLiteral("下载进度"),
                                   QStringLiteral("下载链接"), QStringLiteral("下载速度"), QStringLiteral("选项")});
     downloadingTable->setColumnWidth(kUrlColumn, 200);
+    downloadingTable->setAccessibleName(QStringLiteral("正在下载"));
     makeButton(widget, "pushButton_2", QStringLiteral("已下载"))->setGeometry(10, 320, 75, 31);
     downloadedTable = makeTable(widget, "downloadedTable", QRect(10, 360, 681, 261),
                                 {QStringLiteral("资源ID"), QStringLiteral("资源名字"), QStringLiteral("保存路径"),
                                  QStringLiteral("文件大小"), QStringLiteral("下载状态"), QStringLiteral("选项")});
     downloadedTable->setColumnWidth(kPathColumn, 200);
+    downloadedTable->setAccessibleName(QStringLiteral("已下载"));
 
     const struct
     {

@@ -1,5 +1,6 @@
 #include "PlaybackSpeed.h"
 
+#include "AppPaths.h"
 #include "PlayListBase.h"
 #include "VLCPlayer.h"
 
@@ -7,7 +8,6 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -27,8 +27,7 @@ QList<double> PlaybackSpeed::choices()
 
 QString PlaybackSpeed::settingsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/aurelo/player.ini");
+    return AppPaths::configFolder() + QStringLiteral("/player.ini");
 }
 
 PlaybackSpeed::PlaybackSpeed(const QList<PlayListBase *> &lists, QObject *parent) : QObject(parent), m_lists(lists)

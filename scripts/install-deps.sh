@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-svg-dev qt6-image-formats-plugins
   libqt6svg6 qt6-qpa-plugins libgl-dev
-  libvlc-dev vlc-plugin-base libvlccore-dev
+  libvlc-dev vlc-plugin-base libvlccore-dev libvlc-bin
   gsoap libgsoap-dev
   libquazip1-qt6-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev sqlite3
@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick
   dbus-daemon libglib2.0-bin playerctl
   curl zip unzip procps
+  dpkg-dev desktop-file-utils appstream
   clang libclang-rt-14-dev llvm ccache
 )
 

@@ -1,5 +1,6 @@
 #include "CAdGet.h"
 
+#include "AppPaths.h"
 #include "Globals.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ CAdGet::CAdGet(QObject *parent, const QString &siteBase)
 
 QString CAdGet::imageFile(const QString &position)
 {
-    return QDir::currentPath() + QStringLiteral("/SongImage/") + position + QStringLiteral(".jpg");
+    return AppPaths::coverFolder(QDir::currentPath()) + QLatin1Char('/') + position + QStringLiteral(".jpg");
 }
 
 void CAdGet::httpFinished(QNetworkReply *reply)
@@ -97,7 +98,7 @@ QVector<SAdInfo> CAdGet::readList(QIODevice *list)
 // A picture that cannot be decoded or stored leaves the position's imagePath empty.
 void CAdGet::storeImage(const QString &position, const QByteArray &data)
 {
-    QDir::current().mkpath(QStringLiteral("SongImage"));
+    QDir().mkpath(AppPaths::coverFolder(QDir::currentPath()));
     const QString file = imageFile(position);
     QImage image;
     if (!image.loadFromData(data) || !image.save(file))

@@ -31,10 +31,12 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     label->setObjectName(QStringLiteral("label"));
     usernameEdit = new QLineEdit(widget);
     usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
+    usernameEdit->setAccessibleName(QStringLiteral("用户名"));
     auto *label2 = new QLabel(QStringLiteral("密    码："), widget);
     label2->setObjectName(QStringLiteral("label_2"));
     passwordEdit = new QLineEdit(widget);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    passwordEdit->setAccessibleName(QStringLiteral("密码"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     grid->addWidget(label, 0, 0);
     grid->addWidget(usernameEdit, 0, 1);

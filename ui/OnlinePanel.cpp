@@ -76,6 +76,7 @@ OnlinePanel::OnlinePanel(QWidget *parent) : QWidget(parent)
     // Ranking view at index 0.
     m_table = new MyTableWidget;
     m_table->setObjectName(QStringLiteral("rankingTable"));
+    m_table->setAccessibleName(QStringLiteral("排行榜"));
     m_stack->insertWidget(RankingView, m_table);
     m_stack->setCurrentIndex(RankingView);
     connect(m_table, &QTableWidget::clicked, this, &OnlinePanel::OnRankingCellClick);
@@ -83,6 +84,7 @@ OnlinePanel::OnlinePanel(QWidget *parent) : QWidget(parent)
     // Book list view at index 1, its model and the cover worker.
     m_listView = new MyListView;
     m_listView->setObjectName(QStringLiteral("bookListView"));
+    m_listView->setAccessibleName(QStringLiteral("书籍列表"));
     m_listView->setViewMode(QListView::IconMode);
     m_listView->setIconSize(kGridCover);
     m_listView->setGridSize(QSize(160, 180));
@@ -155,6 +157,7 @@ void OnlinePanel::buildForm()
 
     m_searchEdit = new QLineEdit(QStringLiteral("请在此输入关键字"), m_widget);
     m_searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    m_searchEdit->setAccessibleName(QStringLiteral("搜索关键字"));
     m_searchEdit->setGeometry(210, 10, 211, 21);
     m_searchEdit->setStyleSheet(QLatin1String(kEditStyle));
     m_searchButton = button(m_widget, "searchButton", QStringLiteral("搜索"), QRect(431, 6, 80, 30));
@@ -187,6 +190,7 @@ void OnlinePanel::buildForm()
     m_up = button(m_frame2, "pushButtonup_up", QStringLiteral("上一页"));
     m_pageEdit = new QLineEdit(m_frame2);
     m_pageEdit->setObjectName(QStringLiteral("lineEdit_showPageIndex"));
+    m_pageEdit->setAccessibleName(QStringLiteral("当前页"));
     m_pageEdit->setReadOnly(true);
     m_pageEdit->setMaximumWidth(41);
     m_pageEdit->setStyleSheet(QLatin1String(kEditStyle));

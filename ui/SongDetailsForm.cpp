@@ -107,6 +107,7 @@ void SongDetailsForm::setupUi(QWidget *page)
 
     tableWidget = named(new QTableWidget(stackedWidgetPage1), "tableWidget");
     tableWidget->setGeometry(0, 40, 511, 281);
+    tableWidget->setAccessibleName(QStringLiteral("章节列表"));
     tableWidget->horizontalHeader()->setVisible(false);
     tableWidget->verticalHeader()->setVisible(false);
     tableWidget->setFocusPolicy(Qt::NoFocus);
@@ -116,7 +117,9 @@ void SongDetailsForm::setupUi(QWidget *page)
 
     _commentTable = named(new QTableWidget(stackedWidgetPage2), "_commentTable");
     _commentTable->setGeometry(0, 10, 501, 221);
+    _commentTable->setAccessibleName(QStringLiteral("评论列表"));
     commentEdit = named(new QPlainTextEdit(stackedWidgetPage2), "commentEdit");
+    commentEdit->setAccessibleName(QStringLiteral("评论内容"));
     commentEdit->setGeometry(0, 234, 501, 61);
     postCommentBtn = button(stackedWidgetPage2, "postCommentBtn", QStringLiteral("发表评论"), QRect(0, 296, 75, 23));
     postCommentBtn->setCheckable(true);

@@ -117,6 +117,7 @@ void UserPanel::setupUi()
 
     listView = new QListView(this);
     listView->setObjectName(QStringLiteral("listView"));
+    listView->setAccessibleName(QStringLiteral("我的购买"));
     listView->setGeometry(10, 230, 681, 391);
     listView->setViewMode(QListView::IconMode);
     listView->setResizeMode(QListView::Adjust);

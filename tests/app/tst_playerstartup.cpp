@@ -137,6 +137,34 @@ private slots:
         install.reset();
     }
 
+    // --help and --version print and end at once: no updater, no window, nothing written.
+    void informationOnly_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("version") << "--version" << "Aurelo听书 v1.07\n";
+        QTest::newRow("help") << "--help" << "aurelo://<专辑ID>/";
+        QTest::newRow("short help") << "-h" << "ok ";
+    }
+
+    void informationOnly()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        writeUpdater(install->path());
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(install->filePath(QStringLiteral("AureloPlayer")), {argument});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(expected));
+        QVERIFY(!process.readAllStandardError().contains("ready"));
+        QVERIFY(!QFile::exists(install->filePath(QStringLiteral("updater-args.txt"))));
+        QCOMPARE(QDir(install->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList({QStringLiteral("AureloPlayer"), QStringLiteral("Update")}));
+    }
+
     void plainStartHandsOverToUpdater_data()
     {
         QTest::addColumn<QString>("registration"); // none, elsewhere, stale
