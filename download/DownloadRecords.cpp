@@ -97,16 +97,16 @@ bool isSizeText(QStringView text)
     return true;
 }
 
-// Whether a raw line's record has the same address as key (an addressKey).
-bool lineHasAddress(const QString &line, const QString &key)
+// Whether a raw line's record has the same address as key (an addressKey), read as a line
+// of the finished list or of the queue.
+bool lineHasAddress(const QString &line, const QString &key, bool finishedList)
 {
+    if (finishedList) {
+        DownloadRecords::FinishedRecord finished;
+        return DownloadRecords::parseFinishedLine(line, &finished) && !finished.url.isEmpty() &&
+               DownloadRecords::addressKey(finished.url) == key;
+    }
     DownloadRecords::QueueRecord queued;
-    if (line.endsWith(queueTail()) && DownloadRecords::parseQueueLine(line, &queued))
-        return DownloadRecords::addressKey(queued.url) == key;
-    DownloadRecords::FinishedRecord finished;
-    if (DownloadRecords::parseFinishedLine(line, &finished) && !finished.url.isEmpty() &&
-        line.contains(QLatin1Char(',') + successLiteral() + QLatin1Char(',')))
-        return DownloadRecords::addressKey(finished.url) == key;
     return DownloadRecords::parseQueueLine(line, &queued) && DownloadRecords::addressKey(queued.url) == key;
 }
 
@@ -237,7 +237,7 @@ bool DownloadRecords::parseFinishedLine(const QString &line, FinishedRecord *rec
         for (qsizetype c = nameEnd; c >= 0 && c < sizeStart - 1; c = line.indexOf(QLatin1Char(','), c + 1)) {
             const QStringView name = QStringView(line).mid(idEnd + 1, c - idEnd - 1);
             const QStringView path = QStringView(line).mid(c + 1, sizeStart - 1 - c - 1);
-            if (path.endsWith(QString(QLatin1Char('/') + name))) {
+            if (path.endsWith(name) && path.size() > name.size() && path.at(path.size() - name.size() - 1) == QLatin1Char('/')) {
                 split = c;
                 break;
             }
@@ -337,9 +337,10 @@ bool DownloadRecords::dropUrl(const QString &file, const QString &url)
     if (!readAll(file, &data))
         return false;
     const QString key = addressKey(url);
+    const bool finishedList = QFileInfo(file).fileName() == QFileInfo(finishedFile()).fileName();
     QList<QByteArray> kept;
     for (QByteArray raw : rawLines(data)) {
-        if (lineHasAddress(decoded(raw), key))
+        if (lineHasAddress(decoded(raw), key, finishedList))
             continue;
         if (!raw.endsWith('\n'))
             raw.append('\n');

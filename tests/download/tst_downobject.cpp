@@ -40,7 +40,7 @@ class TestDownObject : public QObject
     {
         HttpFixture::Reply reply;
         reply.contentType = "audio/mpeg";
-        reply.headers.append({"ETag", "\"v1\""});
+        reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"v1\"")));
         const QByteArray range = request.headers.value("range");
         const QByteArray ifRange = request.headers.value("if-range");
         if (range.startsWith("bytes=") && (ifRange.isEmpty() || ifRange == "\"v1\"")) {
@@ -109,8 +109,11 @@ private slots:
 
     void init()
     {
-        QDir(QStringLiteral("ZRRecord")).removeRecursively();
-        QDir(QStringLiteral("ZRDownload")).removeRecursively();
+        for (const QString &path : {QStringLiteral("ZRRecord"), QStringLiteral("ZRDownload")}) {
+            if (QFileInfo(path).isSymLink())
+                QFile::remove(path); // left by a test of links
+            QDir(path).removeRecursively();
+        }
         http->clearRequests();
         DownObject::setStallTimeout(30000);
         DownObject::setTrickleLimit(1024, 60);

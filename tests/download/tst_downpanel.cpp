@@ -114,7 +114,7 @@ private slots:
         http->route("/flaky/1.mp3", [served, flakyBody](const HttpFixture::Request &r) {
             HttpFixture::Reply reply;
             reply.contentType = "audio/mpeg";
-            reply.headers.append({"ETag", "\"f1\""});
+            reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"f1\"")));
             const QByteArray range = r.headers.value("range");
             if (range.startsWith("bytes=")) {
                 const int from = range.mid(6, range.indexOf('-') - 6).toInt();
