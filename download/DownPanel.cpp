@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -223,9 +224,15 @@ void DownPanel::readFileToDownloading()
     ListHost *host = ListHost::instance();
     if (!host)
         return;
+    QHash<QString, QString> finishedPaths; // address key -> saved path
+    for (const DownloadRecords::FinishedRecord &record : DownloadRecords::readFinished()) {
+        if (!record.url.isEmpty())
+            finishedPaths.insert(DownloadRecords::addressKey(record.url), record.path);
+    }
     QStringList finished;
     for (const DownloadRecords::QueueRecord &record : DownloadRecords::readQueue()) {
-        if (!DownloadRecords::finishedPathOf(record.url).isEmpty())
+        const QString path = finishedPaths.value(DownloadRecords::addressKey(record.url));
+        if (!path.isEmpty() && QFileInfo(path).isFile())
             finished.append(record.url);
         else
             host->slotDownSong(record.url, record.id, QString(), false);

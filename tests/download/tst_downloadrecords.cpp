@@ -184,6 +184,18 @@ private slots:
         }
     }
 
+    // The saved file of a finished address, found by the address rule, only while it exists.
+    void finishedPathOf()
+    {
+        const QString file = QDir::currentPath() + QStringLiteral("/ZRDownload/7/1.mp3");
+        QVERIFY(DownloadRecords::appendFinished({"7", "1.mp3", file, "0M", "下载成功", "http://h/a/1.mp3?p=1,2"}));
+        QCOMPARE(DownloadRecords::finishedPathOf("HTTP://H/a/1.mp3?p=1,2"), QString()); // not on disk
+        QVERIFY(TestFiles::put(file, "x"));
+        QCOMPARE(DownloadRecords::finishedPathOf("HTTP://H/a/1.mp3?p=1,2"), file);
+        QCOMPARE(DownloadRecords::finishedPathOf("http://h/A/1.mp3?p=1,2"), QString());
+        QDir(QStringLiteral("ZRDownload")).removeRecursively();
+    }
+
     // A record whose fields would not read back as written is not written at all: a line
     // break in a book id would split it in two lines, and a later delete by row would
     // remove the wrong lines.
