@@ -41,6 +41,27 @@ qint64 residentKb()
     return 0;
 }
 
+// Waits until the download is no longer running; true when it finished.
+bool runUntilDone(DownObject &object)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QMetaObject::Connection done = QObject::connect(&object, &DownObject::signalDownFinished, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (!object.isRunning())
+            loop.quit();
+    });
+    watch.start(50);
+    if (object.isRunning())
+        loop.exec();
+    QObject::disconnect(done);
+    return ok;
+}
+
 struct Round
 {
     double seconds = 0;
@@ -57,24 +78,12 @@ Round viaDownObject(const QString &url, qint64 size)
     QObject::connect(&sampler, &QTimer::timeout, [&] { peak = qMax(peak, residentKb()); });
     DownObject object;
     object.setup(url, QStringLiteral("1"), QString(), nullptr, nullptr, false);
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(&object, &DownObject::signalDownFinished, &loop, [&] {
-        ok = true;
-        loop.quit();
-    });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (!object.isRunning())
-            loop.quit();
-    });
     QElapsedTimer clock;
     clock.start();
     sampler.start(20);
-    watch.start(200);
     if (!object.start())
         return {};
-    loop.exec();
+    const bool ok = runUntilDone(object);
     const double seconds = clock.nsecsElapsed() / 1e9;
     peak = qMax(peak, residentKb());
     if (!ok || QFileInfo(QStringLiteral("ZRDownload/1/big.bin")).size() != size)
@@ -101,27 +110,6 @@ struct Resume
     qint64 secondBytes = 0;  // body bytes the server sent for it
     qint64 partialBytes = 0; // left by the first attempt
 };
-
-// Waits until the download is no longer running; true when it finished.
-bool runUntilDone(DownObject &object)
-{
-    QEventLoop loop;
-    bool ok = false;
-    QMetaObject::Connection done = QObject::connect(&object, &DownObject::signalDownFinished, &loop, [&] {
-        ok = true;
-        loop.quit();
-    });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (!object.isRunning())
-            loop.quit();
-    });
-    watch.start(50);
-    if (object.isRunning())
-        loop.exec();
-    QObject::disconnect(done);
-    return ok;
-}
 
 Resume viaDownObjectResume(const QString &url, qint64 size, std::atomic<bool> &cutNext, std::atomic<qint64> &sent)
 {

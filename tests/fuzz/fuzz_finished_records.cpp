@@ -1,13 +1,8 @@
 // The finished-downloads file on any bytes: dropping one address removes exactly the records
 // of that address and nothing else, and every record read that can be written is written
 // and read back the same.
-#include "DownloadRecords.h"
 #include "FuzzCheck.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <cstdint>
+#include "RecordFuzz.h"
 
 namespace {
 
@@ -23,23 +18,14 @@ bool same(const QList<DownloadRecords::FinishedRecord> &a, const QList<DownloadR
     return true;
 }
 
-void put(const QString &path, const uint8_t *data, size_t size)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    static const bool entered = QDir::setCurrent(dir.path()) && QDir().mkpath(DownloadRecords::recordFolder());
-    if (!entered)
+    if (!RecordFuzz::enterScratchFolder())
         return 0;
     const QString path = DownloadRecords::finishedFile();
-    put(path, data, size);
+    RecordFuzz::put(path, data, size);
     const QList<DownloadRecords::FinishedRecord> first = DownloadRecords::readFinished();
 
     for (const DownloadRecords::FinishedRecord &record : first) {

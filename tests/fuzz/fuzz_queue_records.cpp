@@ -1,13 +1,8 @@
 // The download queue file on any bytes: dropping one address removes exactly the records of
 // that address and nothing else, and every record read that can be written is written and
 // read back the same.
-#include "DownloadRecords.h"
 #include "FuzzCheck.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <cstdint>
+#include "RecordFuzz.h"
 
 namespace {
 
@@ -22,23 +17,14 @@ bool same(const QList<DownloadRecords::QueueRecord> &a, const QList<DownloadReco
     return true;
 }
 
-void put(const QString &path, const uint8_t *data, size_t size)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    static const bool entered = QDir::setCurrent(dir.path()) && QDir().mkpath(DownloadRecords::recordFolder());
-    if (!entered)
+    if (!RecordFuzz::enterScratchFolder())
         return 0;
     const QString path = DownloadRecords::queueFile();
-    put(path, data, size);
+    RecordFuzz::put(path, data, size);
     const QList<DownloadRecords::QueueRecord> first = DownloadRecords::readQueue();
 
     if (!first.isEmpty()) {
