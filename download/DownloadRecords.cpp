@@ -33,7 +33,9 @@ QList<QByteArray> rawLines(const QByteArray &data)
 
 QString decoded(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringConverter::System);
+    // Stateless: a sequence cut off at the end of a line reads as a replacement character
+    // whether or not a line feed follows, so a rewrite that ends the last line changes nothing.
+    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
@@ -258,10 +260,10 @@ bool DownloadRecords::parseFinishedLine(const QString &line, FinishedRecord *rec
     return true;
 }
 
-QList<DownloadRecords::QueueRecord> DownloadRecords::readQueue()
+QList<DownloadRecords::QueueRecord> DownloadRecords::readQueue(const QString &file)
 {
     QList<QueueRecord> records;
-    for (const QString &line : readLines(queueFile())) {
+    for (const QString &line : readLines(file)) {
         QueueRecord record;
         if (parseQueueLine(line, &record))
             records.append(record);
@@ -269,10 +271,10 @@ QList<DownloadRecords::QueueRecord> DownloadRecords::readQueue()
     return records;
 }
 
-QList<DownloadRecords::FinishedRecord> DownloadRecords::readFinished()
+QList<DownloadRecords::FinishedRecord> DownloadRecords::readFinished(const QString &file)
 {
     QList<FinishedRecord> records;
-    for (const QString &line : readLines(finishedFile())) {
+    for (const QString &line : readLines(file)) {
         FinishedRecord record;
         if (parseFinishedLine(line, &record))
             records.append(record);
@@ -309,15 +311,15 @@ bool DownloadRecords::append(const QString &file, const QString &line)
     return true;
 }
 
-bool DownloadRecords::appendQueue(const QueueRecord &record)
+bool DownloadRecords::appendQueue(const QueueRecord &record, const QString &file)
 {
-    return isRecordable(record) && append(queueFile(), queueLine(record.id, record.fileName, record.url));
+    return isRecordable(record) && append(file, queueLine(record.id, record.fileName, record.url));
 }
 
-bool DownloadRecords::appendFinished(const FinishedRecord &record)
+bool DownloadRecords::appendFinished(const FinishedRecord &record, const QString &file)
 {
     return isRecordable(record) &&
-           append(finishedFile(), finishedLine(record.id, record.fileName, record.path, record.size, record.url));
+           append(file, finishedLine(record.id, record.fileName, record.path, record.size, record.url));
 }
 
 QStringList DownloadRecords::readLines(const QString &file)

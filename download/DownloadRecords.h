@@ -43,8 +43,9 @@ public:
     static bool parseQueueLine(const QString &line, QueueRecord *record);
     // False for an empty line; a line out of the layout gives the fields it has, by position.
     static bool parseFinishedLine(const QString &line, FinishedRecord *record);
-    static QList<QueueRecord> readQueue();
-    static QList<FinishedRecord> readFinished();
+    // The records of the queue or finished file (another file of the same layout may be given).
+    static QList<QueueRecord> readQueue(const QString &file = queueFile());
+    static QList<FinishedRecord> readFinished(const QString &file = finishedFile());
     // The saved path of a finished download of url whose file is still there, else empty.
     static QString finishedPathOf(const QString &url);
 
@@ -77,12 +78,13 @@ public:
     static bool append(const QString &file, const QString &line);
     // The record of a queued or finished download; false, writing nothing, for a record that
     // would not read back as written (see isRecordable) or that could not be written.
-    static bool appendQueue(const QueueRecord &record);
-    static bool appendFinished(const FinishedRecord &record);
+    static bool appendQueue(const QueueRecord &record, const QString &file = queueFile());
+    static bool appendFinished(const FinishedRecord &record, const QString &file = finishedFile());
     // Every line of the file (either line ending), empty when it is missing or unreadable.
     static QStringList readLines(const QString &file);
-    // Removes the records (queue or finished lines) whose address is the same as url
-    // (sameAddress). The file is replaced whole, so a failure leaves the old one.
+    // Removes the records whose address is the same as url (sameAddress); a file named like
+    // the finished list is read as finished lines, any other as queue lines. The file is
+    // replaced whole, so a failure leaves the old one.
     static bool dropUrl(const QString &file, const QString &url);
     // Removes the lines at table rows k (counted from 1; line k - 1), keeping every other line
     // byte for byte. Replaced whole, like dropUrl.

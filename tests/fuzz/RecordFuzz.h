@@ -5,20 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
-// The record fuzz targets work in a scratch folder made the current one, where the record
-// files are built, and put each input there as a record file.
+// The record fuzz targets put each input as a record file, named like the real one, in a
+// scratch folder (the current folder stays the fuzzer's, for its corpus and findings).
 namespace RecordFuzz {
 
-inline bool enterScratchFolder()
+// The scratch path of a record file with the name of `file`, empty when there is no folder.
+inline QString scratchFile(const QString &file)
 {
     static QTemporaryDir dir;
-    static const bool entered = dir.isValid() && QDir::setCurrent(dir.path()) &&
-                                QDir().mkpath(DownloadRecords::recordFolder());
-    return entered;
+    return dir.isValid() ? dir.filePath(QFileInfo(file).fileName()) : QString();
 }
 
 inline void put(const QString &path, const uint8_t *data, size_t size)
@@ -32,9 +32,11 @@ inline void put(const QString &path, const uint8_t *data, size_t size)
 // records of that address, and every record read that can be written is written and read
 // back the same.
 template <typename Record, typename Equal>
-void check(const QString &path, const uint8_t *data, size_t size, QList<Record> (*read)(),
-           bool (*append)(const Record &), Equal equal)
+void check(const QString &path, const uint8_t *data, size_t size, QList<Record> (*readFile)(const QString &),
+           bool (*appendTo)(const Record &, const QString &), Equal equal)
 {
+    const auto read = [&] { return readFile(path); };
+    const auto append = [&](const Record &record) { return appendTo(record, path); };
     const auto same = [&equal](const QList<Record> &a, const QList<Record> &b) {
         if (a.size() != b.size())
             return false;

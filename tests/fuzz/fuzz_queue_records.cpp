@@ -3,10 +3,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (!RecordFuzz::enterScratchFolder())
+    static const QString path = RecordFuzz::scratchFile(DownloadRecords::queueFile());
+    if (path.isEmpty())
         return 0;
     using Record = DownloadRecords::QueueRecord;
-    RecordFuzz::check<Record>(DownloadRecords::queueFile(), data, size, &DownloadRecords::readQueue,
+    RecordFuzz::check<Record>(path, data, size, &DownloadRecords::readQueue,
                               &DownloadRecords::appendQueue, [](const Record &a, const Record &b) {
                                   return a.id == b.id && a.fileName == b.fileName && a.url == b.url;
                               });
