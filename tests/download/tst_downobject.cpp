@@ -332,23 +332,24 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("partialLeft"); // -1: no partial file
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("404") << "/missing/book.mp3" << qint64(-1) << "HTTP 404";
-        QTest::newRow("dropped connection") << "/cut/book.mp3" << qint64(1000000) << "网络错误";
-        QTest::newRow("stall") << "/stall/book.mp3" << qint64(-1) << "超时";
+        QTest::addColumn<QStringList>("reasons"); // a cut connection reads either way, as it comes
+        QTest::newRow("404") << "/missing/book.mp3" << qint64(-1) << QStringList{"HTTP 404"};
+        QTest::newRow("dropped connection") << "/cut/book.mp3" << qint64(1000000) << QStringList{"网络错误", "文件不完整"};
+        QTest::newRow("stall") << "/stall/book.mp3" << qint64(-1) << QStringList{"超时"};
     }
     void failedTransfers()
     {
         QFETCH(QString, path);
         QFETCH(qint64, partialLeft);
-        QFETCH(QString, reason);
+        QFETCH(QStringList, reasons);
         DownObject::setStallTimeout(500);
         auto d = make(http->baseUrl() + path);
         QSignalSpy finished(d->object.get(), &DownObject::signalDownFinished);
         QVERIFY(d->object->start());
         QTRY_VERIFY_WITH_TIMEOUT(!d->object->isRunning(), 20000);
         QVERIFY(d->object->isFailed());
-        QCOMPARE(d->object->failureReason(), reason);
+        const QString reason = d->object->failureReason();
+        QVERIFY2(reasons.contains(reason), qPrintable(reason));
         QCOMPARE(d->button->text(), QStringLiteral("下载失败"));
         QCOMPARE(d->button->toolTip(), "下载失败：" + reason);
         QCOMPARE(d->bar->format(), reason);

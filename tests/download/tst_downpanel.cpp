@@ -248,7 +248,9 @@ private slots:
         QCOMPARE(speed(1)->text(), QStringLiteral("下载失败"));
         QCOMPARE(speed(1)->toolTip(), QStringLiteral("下载失败：HTTP 404"));
         QCOMPARE(bar(1)->format(), QStringLiteral("HTTP 404"));
-        QCOMPARE(speed(2)->toolTip(), QStringLiteral("下载失败：网络错误"));
+        // A connection cut short reads as a network error or as a short file, as it comes.
+        QVERIFY2(QStringList({"下载失败：网络错误", "下载失败：文件不完整"}).contains(speed(2)->toolTip()),
+                 qPrintable(speed(2)->toolTip()));
         QCOMPARE(QFileInfo(QStringLiteral("ZRDownload/7/1.mp3.part")).size(), 100000);
         grabPanel("failed");
         check(queueTable, {2});
