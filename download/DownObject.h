@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QNetworkAccessManager>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,9 +18,18 @@ class QTimer;
 // finished file and reports completion.
 //
 // Data is written as it arrives to "<file name>.part" beside the final name and renamed
-// when the transfer is complete, so the folder never holds a truncated chapter. A start
-// that finds a partial file asks the server for the rest (HTTP Range) and appends to it
-// when the server answers 206 Partial Content; any other success answer starts over.
+// over it when the transfer is complete, so the folder never holds a truncated chapter.
+// Beside the partial file, "<file name>.part.src" keeps what it was fetched from (address,
+// the server's ETag or Last-Modified, size). A start that finds a partial file of the same
+// address asks for the rest (Range, with If-Range) and appends it only when the server
+// answers 206 from exactly where the file ends; a changed file, another address or any
+// other answer starts over. A partial file that is already whole (416 with its size) is
+// finished without fetching it again.
+//
+// Completion order: rename into place, append the finished record, then report. When the
+// record cannot be written the chapter goes back to being the partial file and the
+// download fails, so a crash or a full disk leaves it queued or finished, never neither.
+// Nothing is written through a symbolic link under the download folder.
 //
 // At most one transfer runs at a time in the whole program: the running-download count
 // is raised by a transfer that really began and given back when it ends in any way
@@ -39,12 +49,16 @@ public:
     bool start();
     // Ends a transfer and discards its partial file; a failed download becomes startable.
     void stop();
+    // Starts a failed download again from its partial file (or starts a queued one).
+    bool retry();
 
     QString url() const { return m_url; }
     QString id() const { return m_id; }
     QString title() const { return m_title; }
     QString filePath() const { return m_filePath; }
     bool isFailed() const { return m_failed; }
+    // Why the download failed (shown in its row after "下载失败"), empty otherwise.
+    QString failureReason() const { return m_reason; }
     bool isRunning() const { return m_reply != nullptr; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected) { m_selected = selected; }
@@ -55,6 +69,9 @@ public:
     static int runningCount();
     // A transfer that receives nothing for this long fails (0: never). 30 s by default.
     static void setStallTimeout(int ms);
+    // A transfer whose last `seconds` one-second ticks brought fewer than bytesPerSecond on
+    // average fails like a stall (default 1024 bytes/s over 60 s; 0 seconds: never).
+    static void setTrickleLimit(int bytesPerSecond, int seconds);
 
 signals:
     void signalDownFinished(QString url, QString id, QString path, QString size);
@@ -66,14 +83,25 @@ public slots:
     void slotUpdateProgress();
 
 private:
-    enum class Answer { Undecided, Fresh, Resumed, Rejected };
+    enum class Answer { Undecided, Fresh, Resumed, Complete, Rejected };
+    struct Origin // what a partial file was fetched from
+    {
+        QString url;
+        QByteArray validator; // strong ETag or Last-Modified, for If-Range
+        qint64 total = -1;
+    };
 
-    bool refuse(const char *reason);
+    bool refuse(const QString &reason);
+    void sendRequest();
     void takeAnswer();
+    void restartWhole();
+    void complete();
     void releaseSlot();
     void closeFile();
-    void fail();
-    bool finishFile();
+    void fail(const QString &reason);
+    QString reasonFor(const QNetworkReply *reply) const;
+    void showFailure();
+    void clearFailureDisplay();
 
     QString m_id;
     QString m_url;
@@ -93,6 +121,10 @@ private:
     Answer m_answer = Answer::Undecided;
     qint64 m_expected = -1; // size the file has when complete; < 0 when unknown
     int m_status = 0;       // HTTP status of a refused answer
+    Origin m_origin;        // of the partial file being continued or written
+    QList<qint64> m_recent; // bytes received in each of the last ticks
+    QString m_reason;       // why the download failed
+    bool m_restarted = false; // this start already began again from the first byte
     bool m_writeFailed = false;
     bool m_failed = false;
     bool m_selected = false;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -197,8 +198,14 @@ bool DownPanel::addToQueue(DownObject *downObject, const QString &url, const QSt
 
 void DownPanel::loadFinishedList()
 {
-    for (const QString &line : DownloadRecords::readLines(DownloadRecords::finishedFile()))
-        appendFinishedRow(line.split(QLatin1Char(',')).mid(0, 5));
+    // Row k stays line k: every line gets a row, whatever it holds.
+    for (const QString &line : DownloadRecords::readLines(DownloadRecords::finishedFile())) {
+        DownloadRecords::FinishedRecord record;
+        if (DownloadRecords::parseFinishedLine(line, &record))
+            appendFinishedRow({record.id, record.fileName, record.path, record.size, record.status});
+        else
+            appendFinishedRow({});
+    }
 }
 
 // Fields 0 to 4 of a finished record (id, name, path, size, status) and a check box.
@@ -212,18 +219,28 @@ void DownPanel::appendFinishedRow(const QStringList &fields)
 }
 
 // Re-requests every queue record through the window's download entry, in file order,
-// without recording them again.
+// without recording them again. A record whose chapter is already finished (recorded and
+// on disk: the program stopped between the two record writes) is dropped instead.
 void DownPanel::readFileToDownloading()
 {
     ListHost *host = ListHost::instance();
     if (!host)
         return;
-    for (const QString &line : DownloadRecords::readLines(DownloadRecords::queueFile())) {
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() <= DownloadRecords::UrlField)
-            continue;
-        host->slotDownSong(fields.at(DownloadRecords::UrlField), fields.at(0), QString(), false);
+    QHash<QString, QString> finishedPaths; // address key -> saved path
+    for (const DownloadRecords::FinishedRecord &record : DownloadRecords::readFinished()) {
+        if (!record.url.isEmpty())
+            finishedPaths.insert(DownloadRecords::addressKey(record.url), record.path);
     }
+    QStringList finished;
+    for (const DownloadRecords::QueueRecord &record : DownloadRecords::readQueue()) {
+        const QString path = finishedPaths.value(DownloadRecords::addressKey(record.url));
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            finished.append(record.url);
+        else
+            host->slotDownSong(record.url, record.id, QString(), false);
+    }
+    for (const QString &url : std::as_const(finished))
+        DownloadRecords::dropUrl(DownloadRecords::queueFile(), url);
 }
 
 void DownPanel::onTimerCheckThread()

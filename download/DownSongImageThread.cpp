@@ -22,6 +22,9 @@ DownSongImageThread::DownSongImageThread(QObject *owner, int kind, QObject *pare
     if (owner) {
         connect(owner, SIGNAL(signal_DownLoadImage(QString)), m_http, SLOT(addDownList(QString)));
         connect(m_http, SIGNAL(signal_DownImageOk(QString)), owner, SLOT(OnDownImageOk(QString)));
+        // An owner that takes the decoded cover gets it from this thread as a QImage.
+        if (owner->metaObject()->indexOfSlot("OnDownImageReady(QString,QImage)") >= 0)
+            connect(m_http, SIGNAL(signal_DownImageReady(QString,QImage)), owner, SLOT(OnDownImageReady(QString,QImage)));
         if (kind == CataloguePanel)
             connect(owner, SIGNAL(signal_ClearCurrentDownList()), m_http, SLOT(clearCurrentDownList()));
     }

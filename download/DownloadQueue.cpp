@@ -1,6 +1,7 @@
 #include "DownloadQueue.h"
 
 #include "DownObject.h"
+#include "DownloadRecords.h"
 
 #include <algorithm>
 
@@ -20,8 +21,9 @@ bool DownloadQueue::add(const QString &url, DownObject *object)
 
 int DownloadQueue::indexOf(const QString &url) const
 {
+    const QString key = DownloadRecords::addressKey(url);
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).url == url)
+        if (DownloadRecords::addressKey(m_entries.at(i).url) == key)
             return i;
     }
     return -1;
@@ -48,12 +50,12 @@ QList<DownObject *> DownloadQueue::inUrlOrder() const
     return objects;
 }
 
-DownObject *DownloadQueue::startFirstOf(const QList<DownObject *> &candidates)
+DownObject *DownloadQueue::startFirstOf(const QList<DownObject *> &candidates, bool retryFailed)
 {
     if (DownObject::runningCount() > 0)
         return nullptr;
     for (DownObject *object : candidates) {
-        if (object->start())
+        if (retryFailed ? object->retry() : object->start())
             return object;
     }
     return nullptr;
@@ -64,12 +66,12 @@ DownObject *DownloadQueue::startNext()
     QList<DownObject *> rows;
     for (const Entry &entry : m_entries)
         rows.append(entry.object);
-    return startFirstOf(rows);
+    return startFirstOf(rows, false);
 }
 
 DownObject *DownloadQueue::startFirstSelected()
 {
     QList<DownObject *> selected = inUrlOrder();
     selected.removeIf([](const DownObject *object) { return !object->isSelected(); });
-    return startFirstOf(selected);
+    return startFirstOf(selected, true);
 }

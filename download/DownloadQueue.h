@@ -6,7 +6,8 @@
 class DownObject;
 
 // The download queue without its table: the downloads in row order (row k of the queue
-// table is entry k - 1), one per URL, and the choice of which one starts next. It owns the
+// table is entry k - 1), one per address (DownloadRecords::sameAddress), and the choice of
+// which one starts next. It owns the
 // download objects it holds.
 class DownloadQueue
 {
@@ -31,7 +32,8 @@ public:
     // When nothing runs, starts the first download in row order that is not marked failed;
     // one that cannot begin is marked failed and passed over. The download started, or null.
     DownObject *startNext();
-    // When nothing runs, starts the first selected download in URL order that begins.
+    // When nothing runs, starts the first selected download in URL order that begins; a
+    // failed one is retried from its partial file.
     DownObject *startFirstSelected();
 
 private:
@@ -40,7 +42,7 @@ private:
         QString url;
         DownObject *object;
     };
-    static DownObject *startFirstOf(const QList<DownObject *> &candidates);
+    static DownObject *startFirstOf(const QList<DownObject *> &candidates, bool retryFailed);
 
     QList<Entry> m_entries;
 };

@@ -2,7 +2,9 @@
 #include "DownSongImageThread.h"
 #include "HttpFixture.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
@@ -25,6 +27,20 @@ public slots:
     void OnDownImageOk(QString path) { answers << path; }
 };
 
+// A panel that takes the decoded cover.
+class DecodedCoverOwner : public CoverOwner
+{
+    Q_OBJECT
+public:
+    QList<QImage> images;
+public slots:
+    void OnDownImageReady(QString path, QImage image)
+    {
+        Q_UNUSED(path)
+        images << image;
+    }
+};
+
 namespace {
 
 HttpFixture::Reply image(const QByteArray &body, int delayMs = 0)
@@ -34,6 +50,23 @@ HttpFixture::Reply image(const QByteArray &body, int delayMs = 0)
     reply.body = body;
     reply.delayMs = delayMs;
     return reply;
+}
+
+QByteArray pngOf(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Waits until the worker has handled everything sent to it so far.
+void settle(DownSongImageThread *worker)
+{
+    QMetaObject::invokeMethod(worker->downloader(), [] {}, Qt::BlockingQueuedConnection);
 }
 
 QByteArray readAll(const QString &path)
@@ -78,6 +111,7 @@ private slots:
         DownImageHttp::setCacheRoot(root());
         DownImageHttp::setSiteBase(m_site->baseUrl());
         DownImageHttp::setStallLimitMs(10000);
+        DownImageHttp::setTotalLimitMs(30000);
     }
 
     void cachedPathAnsweredWithoutTraffic()
@@ -144,30 +178,38 @@ private slots:
     }
 
     // A head that fails is dropped without an answer and leaves no file, whole or partial;
-    // the next path is fetched.
+    // the next path is fetched. An empty answer, one larger than 8 MB and one that takes
+    // longer than the total limit in all are failures too.
     void failedHeadLeavesNoFile_data()
     {
         QTest::addColumn<HttpFixture::Reply>("reply");
         QTest::addColumn<int>("stallLimitMs");
+        QTest::addColumn<int>("totalLimitMs");
         HttpFixture::Reply notFound = image("<html>not found</html>");
         notFound.status = 404;
-        QTest::newRow("404") << notFound << 10000;
+        QTest::newRow("404") << notFound << 10000 << 30000;
         HttpFixture::Reply serverError = image("oops");
         serverError.status = 500;
-        QTest::newRow("500") << serverError << 10000;
+        QTest::newRow("500") << serverError << 10000 << 30000;
         HttpFixture::Reply cut = image(QByteArray(4000, 'x'));
         cut.cutAfterBytes = 100;
-        QTest::newRow("cut short") << cut << 10000;
+        QTest::newRow("cut short") << cut << 10000 << 30000;
         HttpFixture::Reply stall;
         stall.stall = true;
-        QTest::newRow("stall") << stall << 1500;
+        QTest::newRow("stall") << stall << 1500 << 30000;
+        QTest::newRow("empty 200") << image(QByteArray()) << 10000 << 30000;
+        QTest::newRow("larger than 8 MB") << image(QByteArray(8 * 1024 * 1024 + 1, 'p')) << 10000 << 30000;
+        // The answer comes after 4 s: no stall is long enough to drop it, the total limit is.
+        QTest::newRow("too long in all") << image("late", 4000) << 60000 << 1500;
     }
 
     void failedHeadLeavesNoFile()
     {
         QFETCH(HttpFixture::Reply, reply);
         QFETCH(int, stallLimitMs);
+        QFETCH(int, totalLimitMs);
         DownImageHttp::setStallLimitMs(stallLimitMs);
+        DownImageHttp::setTotalLimitMs(totalLimitMs);
         m_site->route("/bad/1.png", reply);
         m_site->route("/good.png", image("good"));
         CoverOwner owner;
@@ -176,6 +218,84 @@ private slots:
         emit owner.signal_DownLoadImage(QStringLiteral("/good.png"));
         QTRY_COMPARE_WITH_TIMEOUT(owner.answers, QStringList{QStringLiteral("/good.png")}, 8000);
         QCOMPARE(filesBelow(root()), QStringList{QStringLiteral("good.png")});
+    }
+
+    // An image of exactly 8 MB is still a cover.
+    void coverOfTheSizeLimit()
+    {
+        const QByteArray body(8 * 1024 * 1024, 'p');
+        m_site->route("/big.png", image(body));
+        CoverOwner owner;
+        auto worker = startWorker(&owner);
+        emit owner.signal_DownLoadImage(QStringLiteral("/big.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.answers, QStringList{QStringLiteral("/big.png")}, 10000);
+        QCOMPARE(QFileInfo(root() + QStringLiteral("/big.png")).size(), body.size());
+    }
+
+    // Nothing is answered, read or written through a symbolic link below the cache root,
+    // nor through the root itself.
+    void symbolicLinksRefused_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("cache root") << "SongImage";
+        QTest::newRow("sub-folder") << "SongImage/a";
+        QTest::newRow("cached file") << "SongImage/a/1.png";
+    }
+    void symbolicLinksRefused()
+    {
+        QFETCH(QString, link);
+        m_site->fallback([](const HttpFixture::Request &) { return image("png"); });
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+        const bool file = link.endsWith(QLatin1String(".png"));
+        QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/a")));
+        QFile kept(elsewhere + QStringLiteral("/a/1.png"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        const QString linkPath = m_dir->path() + QLatin1Char('/') + link;
+        QVERIFY(QDir().mkpath(QFileInfo(linkPath).absolutePath()));
+        const QString target = link == QLatin1String("SongImage") ? elsewhere
+                               : file                              ? elsewhere + QStringLiteral("/a/1.png")
+                                                                   : elsewhere + QStringLiteral("/a");
+        QVERIFY(QFile::link(target, linkPath));
+        const QStringList before = filesBelow(elsewhere);
+
+        CoverOwner owner;
+        auto worker = startWorker(&owner);
+        emit owner.signal_DownLoadImage(QStringLiteral("/a/1.png"));
+        if (!file)
+            emit owner.signal_DownLoadImage(QStringLiteral("/a/2.png")); // would be written there
+        settle(worker.get());
+        QCOMPARE(filesBelow(elsewhere), before);
+        QVERIFY(owner.answers.isEmpty());
+        if (link != QLatin1String("SongImage")) {
+            emit owner.signal_DownLoadImage(QStringLiteral("/ok.png"));
+            QTRY_COMPARE(owner.answers, QStringList{QStringLiteral("/ok.png")});
+            QStringList targets;
+            for (const auto &request : m_site->requests())
+                targets << QString::fromLatin1(request.target);
+            QCOMPARE(targets, QStringList{QStringLiteral("/ok.png")});
+        }
+        QCOMPARE(filesBelow(elsewhere), before);
+    }
+
+    // A fetched or cached cover reaches an owner that takes it decoded, as an image made on
+    // the worker's thread.
+    void coversArriveDecoded()
+    {
+        m_site->route("/c.png", image(pngOf(QSize(30, 40))));
+        DecodedCoverOwner owner;
+        auto worker = startWorker(&owner);
+        QThread *decodedOn = nullptr;
+        QObject::connect(worker->downloader(), &DownImageHttp::signal_DownImageReady, worker->downloader(),
+                         [&decodedOn] { decodedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        emit owner.signal_DownLoadImage(QStringLiteral("/c.png"));
+        QTRY_COMPARE(owner.images.size(), 1);
+        QCOMPARE(owner.images.first().size(), QSize(30, 40));
+        emit owner.signal_DownLoadImage(QStringLiteral("/c.png")); // now from the cache
+        QTRY_COMPARE(owner.images.size(), 2);
+        QCOMPARE(owner.images.last().size(), QSize(30, 40));
+        QCOMPARE(owner.answers, (QStringList{QStringLiteral("/c.png"), QStringLiteral("/c.png")}));
+        QCOMPARE(decodedOn, worker.get());
     }
 
     void clearDropsTheQueueAndTheNextStartsAtOnce()

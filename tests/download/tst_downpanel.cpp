@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 // The download tab inside the main window: the window's download entry, the queue and
@@ -80,6 +81,13 @@ class TestDownPanel : public QObject
     QProgressBar *bar(int row) const { return qobject_cast<QProgressBar *>(queueTable->cellWidget(row, 2)); }
     QPushButton *speed(int row) const { return qobject_cast<QPushButton *>(queueTable->cellWidget(row, 4)); }
     DownObject *objectAt(int row) const { return panel->queue().at(row - 1); }
+    // With AURELO_PANEL_SHOTS set to a folder, the panel is saved there as <name>.png.
+    void grabPanel(const char *name)
+    {
+        const QString folder = qEnvironmentVariable("AURELO_PANEL_SHOTS");
+        if (!folder.isEmpty())
+            panel->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
 
 private slots:
     void initTestCase()
@@ -100,6 +108,28 @@ private slots:
         missing.status = 404;
         missing.body = "not found";
         http->route("/missing/1.mp3", missing);
+        // Cut short the first time; then served with ranges.
+        auto served = std::make_shared<std::atomic<int>>(0);
+        const QByteArray flakyBody(300000, 'f');
+        http->route("/flaky/1.mp3", [served, flakyBody](const HttpFixture::Request &r) {
+            HttpFixture::Reply reply;
+            reply.contentType = "audio/mpeg";
+            reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"f1\"")));
+            const QByteArray range = r.headers.value("range");
+            if (range.startsWith("bytes=")) {
+                const int from = range.mid(6, range.indexOf('-') - 6).toInt();
+                reply.status = 206;
+                reply.body = flakyBody.mid(from);
+                reply.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + '-' +
+                                                           QByteArray::number(flakyBody.size() - 1) + '/' +
+                                                           QByteArray::number(flakyBody.size())});
+            } else {
+                reply.body = flakyBody;
+            }
+            if ((*served)++ == 0)
+                reply.cutAfterBytes = 100000;
+            return reply;
+        });
         QVERIFY2(server.start(), qPrintable(server.errorText()));
     }
 
@@ -205,6 +235,67 @@ private slots:
         QCOMPARE(queuedUrls(), QStringList{bad});
         QCOMPARE(QDir(QStringLiteral("ZRDownload/7")).entryList(QDir::Files), QStringList{"2.mp3"});
         QVERIFY(!QFile::exists(QStringLiteral("x")));
+    }
+
+    // A failed row says so in the table, with its reason; checked and started again it
+    // continues from its partial file and completes, while a row that keeps failing stays.
+    void failedRowSaysWhyAndIsRetried()
+    {
+        openWindow();
+        request("/missing/1.mp3");
+        request("/flaky/1.mp3");
+        QTRY_VERIFY_WITH_TIMEOUT(objectAt(2)->isFailed(), 10000);
+        QCOMPARE(speed(1)->text(), QStringLiteral("下载失败"));
+        QCOMPARE(speed(1)->toolTip(), QStringLiteral("下载失败：HTTP 404"));
+        QCOMPARE(bar(1)->format(), QStringLiteral("HTTP 404"));
+        // A connection cut short reads as a network error or as a short file, as it comes.
+        QVERIFY2(QStringList({"下载失败：网络错误", "下载失败：文件不完整"}).contains(speed(2)->toolTip()),
+                 qPrintable(speed(2)->toolTip()));
+        QCOMPARE(QFileInfo(QStringLiteral("ZRDownload/7/1.mp3.part")).size(), 100000);
+        grabPanel("failed");
+        check(queueTable, {2});
+        click("startDownBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(finishedTable->rowCount(), 2, 10000);
+        QCOMPARE(http->requests().last().headers.value("range"), QByteArray("bytes=100000-"));
+        QCOMPARE(QFileInfo(QStringLiteral("ZRDownload/7/1.mp3")).size(), 300000);
+        QCOMPARE(column(queueTable, 3), QStringList{url("/missing/1.mp3")});
+        QCOMPARE(speed(1)->text(), QStringLiteral("下载失败"));
+        grabPanel("retried");
+    }
+
+    // An address with commas is dropped from the queue record when it finishes, and does
+    // not come back as a row after a restart.
+    void commaAddressLeavesNoGhost()
+    {
+        openWindow();
+        request("/a/1.mp3?part=1,2");
+        QTRY_COMPARE_WITH_TIMEOUT(finishedTable->rowCount(), 2, 10000);
+        QVERIFY(DownloadRecords::readLines(DownloadRecords::queueFile()).isEmpty());
+        window.reset();
+        http->clearRequests();
+        openWindow();
+        panel->readFileToDownloading(); // what the restore 2000 ms after start does
+        QCOMPARE(queueTable->rowCount(), 1);
+        QCOMPARE(http->requestCount(), 0);
+    }
+
+    // A queue record whose chapter is already finished (the program stopped between the two
+    // record writes) is dropped at the restore instead of being fetched again.
+    void restoreDropsFinishedChapters()
+    {
+        const QString address = url("/done/1.mp3");
+        const QString file = QDir::currentPath() + "/ZRDownload/7/1.mp3";
+        QVERIFY(TestFiles::put(file, "whole"));
+        QVERIFY(TestFiles::put(DownloadRecords::queueFile(),
+                               ("7,1.mp3,进度条," + address + ",排队下载,checkbox\n").toUtf8()));
+        QVERIFY(TestFiles::put(DownloadRecords::finishedFile(),
+                               ("7,1.mp3," + file + ",0M,下载成功," + address + "\n").toUtf8()));
+        openWindow();
+        panel->readFileToDownloading();
+        QCOMPARE(TestFiles::bytesOf(DownloadRecords::queueFile()), QByteArray());
+        QCOMPARE(queueTable->rowCount(), 1);
+        QCOMPARE(finishedTable->rowCount(), 2);
+        QCOMPARE(http->requestCount(), 0);
     }
 
     // Stop puts every selected download back at zero; the queue check restarts the top row.
