@@ -522,6 +522,8 @@ void MainWindow::slotDownSong(QString url, QString id, QString title, bool isNew
         downloadNotices->queued(url, id, title);
         connect(object, &DownObject::signalDownFinished, downloadNotices,
                 [notices = downloadNotices](const QString &finishedUrl) { notices->finished(finishedUrl); });
+        connect(object, &DownObject::signalDownFailed, downloadNotices,
+                [notices = downloadNotices](const QString &failedUrl) { notices->failed(failedUrl); });
     }
     if (DownObject::runningCount() < 1)
         object->start();

@@ -475,6 +475,7 @@ void DownObject::fail(const QString &reason)
         }
     }
     showFailure();
+    emit signalDownFailed(m_url, reason);
 }
 
 void DownObject::showFailure()

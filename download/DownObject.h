@@ -75,6 +75,8 @@ public:
 
 signals:
     void signalDownFinished(QString url, QString id, QString path, QString size);
+    // The download failed (its row says why); a retry may still finish it.
+    void signalDownFailed(QString url, QString reason);
 
 public slots:
     void slotGetProgress(qint64 received, qint64 total);
