@@ -3,7 +3,9 @@
 #include "CSystemTray.h"
 #include "ListHost.h"
 #include "PanelTab.h"
+#include "PersonalService.h"
 #include "SAdInfo.h"
+#include "ServiceFailure.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -26,6 +28,8 @@ class PersonalService;
 class PlayListBase;
 class UserPanel;
 class CAdGet;
+class InlineNotice;
+class ServicePrompt;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
 // (history, favourites, local files), the tab bar over the content panels with a sliding
@@ -58,6 +62,9 @@ public:
     NowPlaying *playing() const { return nowPlaying; }
     PlaybackSpeed *speed() const { return playbackSpeed; }
     SleepTimer *sleep() const { return sleepTimer; }
+    LoginDialog *loginBox() const { return loginDialog; }
+    // Tells the listener that a linked album could not be fetched (null until one failed).
+    InlineNotice *albumNotice() const { return albumFailure; }
 
     // Whether constructing a window writes the desktop shortcut (tests turn it off).
     static void setCreatesDesktopShortcut(bool enabled);
@@ -98,6 +105,9 @@ public slots:
     void slot_MessageAvailable(QString msg);
     void slotGetAlbum(QString res, bool isError, QString errStr);
     void slot_getAdFinished(QVector<SAdInfo> info);
+    // A list's chapter stopped short: the play label says why.
+    void OnPlaybackFailed(int failure);
+    void slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure);
 
 private:
     bool prepareSkin(); // whether skin/curr.png is there to be shown
@@ -132,4 +142,6 @@ private:
     NowPlaying *nowPlaying = nullptr;
     PlaybackSpeed *playbackSpeed = nullptr;
     SleepTimer *sleepTimer = nullptr;
+    InlineNotice *albumFailure = nullptr; // child, made when a linked album fails
+    std::unique_ptr<ServicePrompt> prompt; // the services' questions, as boxes over this window
 };
