@@ -284,7 +284,7 @@ ServiceFailure OnlinePanel::failureOf(QObject *client)
 void OnlinePanel::reportFailure(const QString &key, View view, const ServiceFailure &failure,
                                 std::function<void()> retry)
 {
-    qCWarning(lcCatalogue).noquote() << key << "failed, asked again later:" << failure.reason();
+    qCInfo(lcCatalogue).noquote() << key << "failed, asked again later:" << failure.reason();
     m_retrying.remove(key);
     m_failed.insert(key, Failed{view, failure, std::move(retry)});
     m_backoff->schedule();
