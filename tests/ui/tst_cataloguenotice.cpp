@@ -5,6 +5,7 @@
 #include "MyTableWidget.h"
 #include "OnlinePanel.h"
 #include "PersonalService.h"
+#include "RunAgain.h"
 #include "RetryBackoff.h"
 #include "ServerHarness.h"
 
@@ -225,12 +226,7 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("AURELO_ACCOUNT_BASE"), QStringLiteral("http://127.0.0.1:") + http);
         env.insert(QStringLiteral("AURELO_CATALOGUE_URL"),
                    QStringLiteral("http://127.0.0.1:%1/AureloServiceAndroid.asmx").arg(soap));
-        QProcess self;
-        self.setProcessEnvironment(env);
-        self.setProcessChannelMode(QProcess::ForwardedChannels);
-        self.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
-        self.waitForFinished(-1);
-        return self.exitStatus() == QProcess::NormalExit ? self.exitCode() : 1;
+        return runAgainWith(env);
     }
     QApplication app(argc, argv);
     TestCatalogueNotice test;
