@@ -270,8 +270,10 @@ void PlayListBase::stopVideo()
 
 void PlayListBase::SeekVideo(qint64 nMsec)
 {
-    if (nMsec >= 0)
+    if (nMsec >= 0) {
         player->setTimeSeconds(int(nMsec));
+        lastHeardSecond = int(nMsec);
+    }
 }
 
 QString PlayListBase::GetVideoFileName()
@@ -281,8 +283,10 @@ QString PlayListBase::GetVideoFileName()
 
 void PlayListBase::OnStoryTimeChange(int second)
 {
-    if (player->state() == VLCPlayer::Playing)
+    if (player->state() == VLCPlayer::Playing) {
         player->setTimeSeconds(second);
+        lastHeardSecond = second; // an end right after a seek to the end is no break
+    }
 }
 
 void PlayListBase::seekTo(int second)
@@ -290,8 +294,10 @@ void PlayListBase::seekTo(int second)
     const int state = player->state();
     if (state == VLCPlayer::Paused)
         pausedAt = qMax(second, 1); // 0 would mean: paused with no second to return to
-    if (state == VLCPlayer::Playing || state == VLCPlayer::Paused)
+    if (state == VLCPlayer::Playing || state == VLCPlayer::Paused) {
         player->setTimeSeconds(qMax(second, 0));
+        lastHeardSecond = qMax(second, 0);
+    }
 }
 
 void PlayListBase::volumeChanged(int volume)
