@@ -106,12 +106,13 @@ struct Outcome
 };
 
 // What kind of failure a runtime error code is: no connection, an HTTP error status, or an
-// answer that could not be read (a SOAP fault included).
+// answer that could not be read (a SOAP fault included, and a success status whose answer
+// the runtime refused).
 ServiceFailure::Kind failureKind(int rc)
 {
     if (rc == SOAP_EOF || rc == SOAP_TCP_ERROR || rc == SOAP_SSL_ERROR)
         return ServiceFailure::Network;
-    if (rc >= 100 && rc < 600)
+    if (rc >= 300 && rc < 600)
         return ServiceFailure::HttpStatus;
     return ServiceFailure::BadAnswer;
 }
