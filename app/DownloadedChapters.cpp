@@ -10,7 +10,8 @@ QString DownloadedChapters::fileFor(const QString &address, const QString &bookI
     const QString name = QFileInfo(QUrl(address).path(QUrl::FullyDecoded)).fileName();
     if (address.isEmpty() || !DownloadRecords::isPlainName(bookId) || !DownloadRecords::isPlainName(name))
         return QString();
-    const QString path = DownloadRecords::downloadFolder() + QLatin1Char('/') + bookId + QLatin1Char('/') + name;
+    const QString path =
+        DownloadRecords::downloadFolder() + QLatin1Char('/') + bookId + QLatin1Char('/') + name;
     const QFileInfo file(path);
     if (!file.isFile() || file.size() == 0)
         return QString();

@@ -12,10 +12,17 @@ QString ServiceFailure::reason() const
 {
     QString line;
     switch (kind) {
-    case None: return QString();
-    case Network: line = QStringLiteral("网络错误"); break;
-    case HttpStatus: line = QStringLiteral("服务器返回 HTTP %1").arg(httpStatus); break;
-    case BadAnswer: line = QStringLiteral("无法读取服务器的回答"); break;
+    case None:
+        return QString();
+    case Network:
+        line = QStringLiteral("网络错误");
+        break;
+    case HttpStatus:
+        line = QStringLiteral("服务器返回 HTTP %1").arg(httpStatus);
+        break;
+    case BadAnswer:
+        line = QStringLiteral("无法读取服务器的回答");
+        break;
     }
     const QString text = detail.simplified();
     return text.isEmpty() ? line : line + QStringLiteral("：") + text.left(200);

@@ -12,7 +12,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcWebApi)    // "aurelo.webapi": the web site's JSON 
 // the window and the panels decide what the listener sees.
 struct ServiceFailure
 {
-    enum Kind {
+    enum Kind
+    {
         None = 0,
         Network,    // no connection, refused, reset, timed out
         HttpStatus, // the server answered with an error status

@@ -92,5 +92,11 @@ void InlineNotice::setClosable(bool closable)
     m_close->setVisible(closable);
 }
 
-QString InlineNotice::title() const { return m_title->text(); }
-QString InlineNotice::reason() const { return m_reason->text(); }
+QString InlineNotice::title() const
+{
+    return m_title->text();
+}
+QString InlineNotice::reason() const
+{
+    return m_reason->text();
+}

@@ -33,5 +33,11 @@ void RetryBackoff::setDelays(int firstMs, int capMs)
     s_capMs = qMax(s_firstMs, capMs);
 }
 
-int RetryBackoff::firstDelayMs() { return s_firstMs; }
-int RetryBackoff::capDelayMs() { return s_capMs; }
+int RetryBackoff::firstDelayMs()
+{
+    return s_firstMs;
+}
+int RetryBackoff::capDelayMs()
+{
+    return s_capMs;
+}

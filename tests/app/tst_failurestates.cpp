@@ -87,7 +87,8 @@ private slots:
                                           DownloadRecords::sizeText(QFileInfo(downloadedFile).size()),
                                           bookOneUrls.at(1))));
         HistoryFile::Contents history;
-        history.books << HistoryFile::Book{QStringLiteral("书一"), QStringLiteral("1"),
+        history.books << HistoryFile::Book{QStringLiteral("书一"),
+                                           QStringLiteral("1"),
                                            {{QStringLiteral("第一集"), bookOneUrls.at(0)},
                                             {QStringLiteral("第二集"), bookOneUrls.at(1)},
                                             {QStringLiteral("第三集"), bookOneUrls.at(2)}}};
@@ -101,10 +102,7 @@ private slots:
         QTRY_COMPARE(ListHistory::instance()->tree()->topLevelItemCount(), 1);
     }
 
-    void cleanupTestCase()
-    {
-        window.reset();
-    }
+    void cleanupTestCase() { window.reset(); }
 
     void init()
     {
@@ -112,10 +110,7 @@ private slots:
         MessageBoxHelper::setDefaultAnswer(QMessageBox::Ok);
     }
 
-    void cleanup()
-    {
-        window->stopAllLists();
-    }
+    void cleanup() { window->stopAllLists(); }
 
     // With the service down, a downloaded chapter plays from its file wherever it is
     // started; the history keeps the chapter's web address.
@@ -158,7 +153,7 @@ private slots:
 
     void playLabelSaysWhyAChapterStopped_data()
     {
-        QTest::addColumn<QString>("route");  // how the chapter's server answers
+        QTest::addColumn<QString>("route"); // how the chapter's server answers
         QTest::addColumn<QString>("label");
         QTest::newRow("stream breaks off") << QStringLiteral("break") << QStringLiteral("网络中断");
         QTest::newRow("chapter missing") << QStringLiteral("404") << QStringLiteral("无法播放");

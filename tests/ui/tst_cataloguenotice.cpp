@@ -5,8 +5,8 @@
 #include "MyTableWidget.h"
 #include "OnlinePanel.h"
 #include "PersonalService.h"
-#include "RunAgain.h"
 #include "RetryBackoff.h"
+#include "RunAgain.h"
 #include "ServerHarness.h"
 
 #include <QApplication>
@@ -39,7 +39,12 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-enum Trigger { AtStart, Search, Album };
+enum Trigger
+{
+    AtStart,
+    Search,
+    Album
+};
 
 } // namespace
 
@@ -57,10 +62,7 @@ class TestCatalogueNotice : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        DownImageHttp::setCacheRoot(QDir::currentPath() + QStringLiteral("/SongImage"));
-    }
+    void initTestCase() { DownImageHttp::setCacheRoot(QDir::currentPath() + QStringLiteral("/SongImage")); }
 
     void cleanup()
     {
@@ -127,7 +129,8 @@ private slots:
                 reply.body = "service unavailable";
                 return reply;
             });
-            AureloService::setDefaultEndpoint(fixture.baseUrl() + QStringLiteral("/AureloServiceAndroid.asmx"));
+            AureloService::setDefaultEndpoint(fixture.baseUrl() +
+                                              QStringLiteral("/AureloServiceAndroid.asmx"));
         }
         auto panel = makePanel();
         InlineNotice *notice = panel->notice();
@@ -156,7 +159,8 @@ private slots:
         QCOMPARE(retry->text(), QStringLiteral("重试"));
         QCOMPARE(retry->accessibleName(), QStringLiteral("重试"));
         // The notice lies over the content area, above the views.
-        QCOMPARE(notice->geometry(), panel->findChild<QWidget *>(QStringLiteral("stackedWidget"))->geometry());
+        QCOMPARE(notice->geometry(),
+                 panel->findChild<QWidget *>(QStringLiteral("stackedWidget"))->geometry());
         QVERIFY(panel->retryBackoff()->isScheduled());
     }
 
@@ -203,7 +207,8 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(started, 90000);
         MyTableWidget *table = panel->rankingTable();
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->categories().isEmpty() && table->rowCount() > 10 && table->item(0, 6) &&
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->categories().isEmpty() && table->rowCount() > 10 &&
+                                     table->item(0, 6) &&
                                      table->item(0, 6)->text() == QStringLiteral("热门主播"),
                                  60000);
         QTRY_VERIFY(panel->failedRequests().isEmpty());
