@@ -314,6 +314,7 @@ void OnlinePanel::updateNotice()
 {
     const View view = View(currentView());
     if (view == DetailsView && m_albumRequest && !m_failed.contains(QStringLiteral("album"))) {
+        m_notice->setGeometry(m_stack->geometry());
         m_notice->showLoading();
         return;
     }
@@ -322,6 +323,12 @@ void OnlinePanel::updateNotice()
         if (failed.view == view)
             shown = &failed;
     if (shown) {
+        // Over what the view still shows, the notice takes a strip at the bottom; an empty
+        // view it covers whole.
+        const bool hasContent =
+            (view == RankingView && m_table->rowCount() > 0) || (view == BookListView && !m_books.isEmpty());
+        const QRect area = m_stack->geometry();
+        m_notice->setGeometry(hasContent ? QRect(area.left(), area.bottom() - 109, area.width(), 110) : area);
         m_notice->showFailure(shown->failure.title(), shown->failure.reason());
         return;
     }
