@@ -187,9 +187,10 @@ void PlayListBase::positionStep()
         // A stream that breaks off ends early; a chapter that could not be opened ends
         // without a sound. Neither moves on: the chapter and its resume point stay.
         const bool brokeOff = reachedPlaying && length > 0 && lastHeardSecond + 3 < length;
-        if (!failureShown && (brokeOff || (!reachedPlaying && length <= 0))) {
+        if (brokeOff || (!reachedPlaying && length <= 0)) {
+            if (!failureShown)
+                emit signal_playbackFailed(brokeOff ? ConnectionLost : CannotPlay);
             failureShown = true;
-            emit signal_playbackFailed(brokeOff ? ConnectionLost : CannotPlay);
             return;
         }
         if (nextItem && (reachedPlaying || length > 0))
