@@ -31,6 +31,7 @@
 #include "Startup.h"
 #include "TitleWidget.h"
 #include "UserPanel.h"
+#include "VLCPlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -382,6 +383,9 @@ void MainWindow::setPlayState(bool playing)
 
 void MainWindow::OnPlaybackFailed(int failure)
 {
+    const auto *list = qobject_cast<PlayListBase *>(sender());
+    qCWarning(lcShell).noquote() << (failure == PlayListBase::ConnectionLost ? "stream broke off:" : "cannot play:")
+                                 << (list ? list->engine()->location() : QString());
     ui->pushButton->setStyleSheet(MainWindowForm::playButtonStyle(false));
     ui->label_play_state->setText(failure == PlayListBase::ConnectionLost ? QStringLiteral("网络中断")
                                                                         : QStringLiteral("无法播放"));
