@@ -9,10 +9,12 @@
 #include "DesktopNotifier.h"
 #include "DesktopShortcut.h"
 #include "DownloadNotices.h"
+#include "DownloadedChapters.h"
 #include "DownObject.h"
 #include "DownPanel.h"
 #include "ExactPalette.h"
 #include "ForumPanel.h"
+#include "InlineNotice.h"
 #include "KeyboardControls.h"
 #include "MainWindowForm.h"
 #include "ListFavorite.h"
@@ -25,6 +27,7 @@
 #include "OnlinePanel.h"
 #include "PersonalService.h"
 #include "PlaybackSpeed.h"
+#include "ServicePrompt.h"
 #include "ShellLog.h"
 #include "SleepInhibitor.h"
 #include "SleepTimer.h"
@@ -32,6 +35,7 @@
 #include "Startup.h"
 #include "TitleWidget.h"
 #include "UserPanel.h"
+#include "VLCPlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +84,25 @@ int secondsOf(const QString &clock)
 }
 
 const QRect kPanelRect(0, 0, 700, 630);
+
+// The services' notices and questions as boxes over the window.
+class WindowPrompt : public ServicePrompt
+{
+public:
+    explicit WindowPrompt(QWidget *window) : m_window(window) {}
+    void inform(const QString &title, const QString &text) override
+    {
+        MessageBoxHelper::information(m_window, title, text);
+    }
+    bool confirm(const QString &title, const QString &text) override
+    {
+        return MessageBoxHelper::information(m_window, title, text, QMessageBox::Yes | QMessageBox::No) !=
+               QMessageBox::No;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -132,6 +155,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     }
 
     ListHost::setInstance(this);
+    prompt = std::make_unique<WindowPrompt>(this);
+    ServicePrompt::install(prompt.get());
     // What the first picture does not show (the panels, the play lists, the login dialog,
     // the listening comforts) is built once the window is on screen.
     BackgroundStart::run(this, [this] { buildContent(); });
@@ -165,12 +190,15 @@ void MainWindow::buildContent()
     history = ListHistory::instance();
     favorite = ListFavorite::instance();
     local = ListLocal::instance();
+    // A downloaded chapter plays from its file wherever it is started.
+    BookPlayList::setLocalCopyLookup(&DownloadedChapters::fileFor);
     const std::pair<PlayListBase *, QString> lists[] = {
         {history, QStringLiteral("播放历史")}, {favorite, QStringLiteral("我的收藏")}, {local, QStringLiteral("本地列表")}};
     for (const auto &[list, name] : lists) {
         list->tree()->setAccessibleName(name);
         ui->listStackedWidget->addWidget(list);
         connect(this, &MainWindow::volumeChanged, list, &PlayListBase::volumeChanged);
+        connect(list, &PlayListBase::signal_playbackFailed, this, &MainWindow::OnPlaybackFailed);
     }
     ui->listStackedWidget->setCurrentWidget(history);
     ui->historyBtn->setChecked(true);
@@ -183,6 +211,7 @@ void MainWindow::buildContent()
     // loginFinished(), which fills the user panel.
     personalService = PersonalService::instance();
     connect(personalService, &PersonalService::loginFinished, this, &MainWindow::loginFinished);
+    connect(personalService, &PersonalService::signalRequestFailed, this, &MainWindow::slotServiceFailed);
     loginDialog = new LoginDialog(this);
     connect(loginDialog, &LoginDialog::signalSiteLogin, this, &MainWindow::login);
     loginDialog->hide();
@@ -247,6 +276,8 @@ MainWindow::~MainWindow()
     }
     if (ListHost::instance() == this)
         ListHost::setInstance(nullptr);
+    if (ServicePrompt::current() == prompt.get())
+        ServicePrompt::install(nullptr);
     if (theInstance() == this)
         theInstance() = nullptr;
 }
@@ -382,6 +413,16 @@ void MainWindow::setPlayState(bool playing)
     ui->label_play_state->setText(playing ? QStringLiteral("正在播放...") : QStringLiteral("暂停"));
 }
 
+void MainWindow::OnPlaybackFailed(int failure)
+{
+    const auto *list = qobject_cast<PlayListBase *>(sender());
+    qCWarning(lcShell).noquote() << (failure == PlayListBase::ConnectionLost ? "stream broke off:" : "cannot play:")
+                                 << (list ? list->engine()->location() : QString());
+    ui->pushButton->setStyleSheet(MainWindowForm::playButtonStyle(false));
+    ui->label_play_state->setText(failure == PlayListBase::ConnectionLost ? QStringLiteral("网络中断")
+                                                                        : QStringLiteral("无法播放"));
+}
+
 void MainWindow::slotStartPlay()
 {
     setPlayState(true);
@@ -484,11 +525,22 @@ void MainWindow::loginFinished(QString json)
     QJsonObject reply;
     if (!parseJsonObject(json, &reply) || !jsonStatus(reply)) {
         MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("登陆失败!"));
+        // The dialog comes back with the answer, for another try.
+        loginDialog->showFailure(QStringLiteral("登陆失败!"));
         return;
     }
+    loginDialog->clearFailure();
     MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("登陆成功!"));
     ui->loginBtn->setText(QStringLiteral("已登陆"));
     UserPanel::instance()->showLogin(json);
+}
+
+void MainWindow::slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure)
+{
+    // A sign-in that never reached the site: the dialog says so (no box; the site's answer
+    // to a wrong password is the one with a box).
+    if (kind == PersonalService::Login)
+        loginDialog->showFailure(failure.title() + QStringLiteral("：") + failure.reason());
 }
 
 void MainWindow::slotCheckUpdate()
@@ -576,8 +628,28 @@ void MainWindow::slotGetAlbum(QString res, bool isError, QString errStr)
 {
     Q_UNUSED(errStr)
     BookEntity book;
-    if (isError || !readAlbum(res, &book))
+    if (isError || !readAlbum(res, &book)) {
+        const auto *client = qobject_cast<AureloService *>(sender());
+        ServiceFailure failure = client ? client->failure() : ServiceFailure();
+        if (!failure.isFailure())
+            failure = ServiceFailure::badAnswer(QStringLiteral("unexpected document"));
+        qCWarning(lcShell).noquote() << "album" << albumId << "failed:" << failure.reason();
+        // Said once, over the panels, without a box; "重试" asks again.
+        if (!albumFailure) {
+            albumFailure = new InlineNotice(ui->widget_main);
+            albumFailure->setObjectName(QStringLiteral("albumNotice"));
+            albumFailure->setGeometry(290, 250, 500, 160);
+            albumFailure->setClosable(true);
+            connect(albumFailure, &InlineNotice::retryRequested, this, [this] {
+                albumFailure->hide();
+                loadAlbum(albumId);
+            });
+        }
+        albumFailure->showFailure(QStringLiteral("无法加载专辑 ") + albumId, failure.reason());
         return;
+    }
+    if (albumFailure)
+        albumFailure->hide();
     const QString first = firstChapterAddress(book);
     if (first.startsWith(QLatin1String("http")))
         history->OnAddPlayList(book.title, QString(), book);

@@ -3,7 +3,9 @@
 #include "CSystemTray.h"
 #include "ListHost.h"
 #include "PanelTab.h"
+#include "PersonalService.h"
 #include "SAdInfo.h"
+#include "ServiceFailure.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -27,6 +29,8 @@ class PersonalService;
 class PlayListBase;
 class UserPanel;
 class CAdGet;
+class InlineNotice;
+class ServicePrompt;
 
 // The player's one top-level window: frameless, with its own title bar, the list switcher
 // (history, favourites, local files), the tab bar over the content panels with a sliding
@@ -59,6 +63,9 @@ public:
     NowPlaying *playing() const { return nowPlaying; }
     PlaybackSpeed *speed() const { return playbackSpeed; }
     SleepTimer *sleep() const { return sleepTimer; }
+    LoginDialog *loginBox() const { return loginDialog; }
+    // Tells the listener that a linked album could not be fetched (null until one failed).
+    InlineNotice *albumNotice() const { return albumFailure; }
 
     // Whether constructing a window writes the desktop shortcut (tests turn it off).
     static void setCreatesDesktopShortcut(bool enabled);
@@ -99,6 +106,9 @@ public slots:
     void slot_MessageAvailable(QString msg);
     void slotGetAlbum(QString res, bool isError, QString errStr);
     void slot_getAdFinished(QVector<SAdInfo> info);
+    // A list's chapter stopped short: the play label says why.
+    void OnPlaybackFailed(int failure);
+    void slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure);
 
 private:
     bool prepareSkin(); // whether skin/curr.png is there to be shown
@@ -134,4 +144,6 @@ private:
     PlaybackSpeed *playbackSpeed = nullptr;
     SleepTimer *sleepTimer = nullptr;
     DownloadNotices *downloadNotices = nullptr; // one desktop notice per downloaded book
+    InlineNotice *albumFailure = nullptr; // child, made when a linked album fails
+    std::unique_ptr<ServicePrompt> prompt; // the services' questions, as boxes over this window
 };

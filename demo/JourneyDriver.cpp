@@ -1,15 +1,19 @@
 #include "JourneyDriver.h"
 
+#include "InlineNotice.h"
+#include "ListHistory.h"
 #include "ListLocal.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "SongDetailsWidget.h"
+#include "VLCPlayer.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -271,3 +275,56 @@ bool JourneyDriver::localListOffers(int files)
                    QStringLiteral("%1 files in the local list").arg(files));
 }
 
+
+QWidget *JourneyDriver::catalogueNotice() const
+{
+    return online() ? online()->findChild<InlineNotice *>(QStringLiteral("inlineNotice")) : nullptr;
+}
+
+bool JourneyDriver::catalogueNoticeShown()
+{
+    return waitFor(
+        [this] {
+            auto *notice = static_cast<InlineNotice *>(catalogueNotice());
+            return notice && notice->isVisible() && !notice->isLoading() &&
+                   notice->title() == QStringLiteral("无法连接服务器");
+        },
+        20000, QStringLiteral("the catalogue's notice 无法连接服务器"));
+}
+
+bool JourneyDriver::catalogueNoticeGone()
+{
+    return waitFor([this] { return catalogueNotice() && !catalogueNotice()->isVisible(); }, 90000,
+                   QStringLiteral("the catalogue's notice to go"));
+}
+
+QString JourneyDriver::playState() const
+{
+    return m_window->form()->label_play_state->text();
+}
+
+bool JourneyDriver::playFromHistory(int chapter)
+{
+    m_window->form()->historyBtn->click();
+    ListHistory *history = ListHistory::instance();
+    QTreeWidget *tree = history->tree();
+    if (!waitFor([tree, chapter] { return tree->topLevelItemCount() > 0 && tree->topLevelItem(0)->childCount() > chapter; },
+                 10000, QStringLiteral("chapter %1 of a book in the history").arg(chapter + 1)))
+        return false;
+    QTreeWidgetItem *book = tree->topLevelItem(0);
+    tree->collapseAll();
+    book->setExpanded(true);
+    QTreeWidgetItem *item = book->child(chapter);
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    MainWindowForm *ui = m_window->form();
+    return waitFor(
+        [this, history, ui] {
+            const QString location = history->engine()->location();
+            return history->engine()->state() == VLCPlayer::Playing && QFileInfo(location).isFile() &&
+                   playState() == QStringLiteral("正在播放...") && clockSeconds(ui->label_2->text()) > 0;
+        },
+        20000, QStringLiteral("chapter %1 playing from its downloaded file").arg(chapter + 1));
+}

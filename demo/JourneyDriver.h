@@ -31,12 +31,16 @@ public:
     bool showUserTab();                           // the user tab shows the signed-in user
     bool downloadAll();                           // the page's download-all, finished in the download tab
     bool localListOffers(int files);              // the local files list holds at least that many files
+    bool catalogueNoticeShown();                  // the catalogue says the service cannot be reached
+    bool catalogueNoticeGone();                   // ... and no longer does
+    bool playFromHistory(int chapter);            // a double click on the first book's chapter plays its file
 
     // Values read back for the checks of the journey test.
     int gridRows() const;
     QString bookId() const;
     int chapterCount() const;
     QString playTitle() const;
+    QString playState() const;                     // the play label
     int playLength() const;                        // seconds shown as the chapter's length
     int finishedDownloads() const;
     int queuedDownloads() const;
@@ -50,6 +54,7 @@ private:
     QWidget *online() const;
     QTableWidget *rankingTable() const;
     QListView *bookGrid() const;
+    QWidget *catalogueNotice() const;
     QTableWidget *chapterTable() const;
     QTableWidget *downloadTable(const char *name) const;
     void showTab(QAbstractButton *tabButton);

@@ -29,6 +29,32 @@ BookPlayList::BookPlayList(const QString &objectName, QWidget *parent) : PlayLis
 
 BookPlayList::~BookPlayList() = default;
 
+namespace {
+
+BookPlayList::LocalCopyLookup &localCopyLookup()
+{
+    static BookPlayList::LocalCopyLookup lookup;
+    return lookup;
+}
+
+} // namespace
+
+void BookPlayList::setLocalCopyLookup(LocalCopyLookup lookup)
+{
+    localCopyLookup() = std::move(lookup);
+}
+
+QString BookPlayList::localCopyOf(const QString &stored, const QString &address) const
+{
+    if (!localCopyLookup())
+        return QString();
+    for (const QTreeWidgetItem *chapter : chapterItems) {
+        if (chapter->parent() && addressOf(chapter) == stored)
+            return localCopyLookup()(address, chapter->parent()->data(0, AddressRole).toString());
+    }
+    return QString();
+}
+
 QString BookPlayList::playableAddress(const QString &stored) const
 {
     // Only web addresses reach the engine: a "file:" or any other scheme named by the
@@ -141,12 +167,20 @@ void BookPlayList::slotActionDownAll()
         downloadAddresses.append(addressOf(book->child(i)));
     downloadIndex = 0;
     connect(service, &PersonalService::doBuyFinished, this, &BookPlayList::slotBuyFinished, Qt::UniqueConnection);
+    connect(service, &PersonalService::signalRequestFailed, this, &BookPlayList::slotBuyFailed, Qt::UniqueConnection);
     service->buyBook(downloadBookId);
+}
+
+void BookPlayList::slotBuyFailed(PersonalService::RequestKind kind, ServiceFailure)
+{
+    if (kind == PersonalService::BuyCheck || kind == PersonalService::BuyDo)
+        slotBuyFinished(QString(), false);
 }
 
 void BookPlayList::slotBuyFinished(QString, bool isSuccess)
 {
     disconnect(PersonalService::instance(), &PersonalService::doBuyFinished, this, &BookPlayList::slotBuyFinished);
+    disconnect(PersonalService::instance(), &PersonalService::signalRequestFailed, this, &BookPlayList::slotBuyFailed);
     if (isSuccess) {
         MessageBoxHelper::information(this, QStringLiteral("提示"), QStringLiteral("购买成功！"));
         downloadTimer.start(1000);

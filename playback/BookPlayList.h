@@ -1,9 +1,11 @@
 #pragma once
 
 #include "BookEntity.h"
+#include "PersonalService.h"
 #include "PlayListBase.h"
 
 #include <QStringList>
+#include <functional>
 
 class QAction;
 
@@ -24,6 +26,11 @@ public:
     // The menu itself is shown by on_treeWidget_customContextMenuRequested.
     QList<QAction *> prepareContextMenu(QTreeWidgetItem *item);
 
+    // Finds the downloaded file of a chapter: (web address, book id) -> path, empty when the
+    // chapter was not downloaded. Installed by the window; without it chapters stream.
+    using LocalCopyLookup = std::function<QString(const QString &address, const QString &bookId)>;
+    static void setLocalCopyLookup(LocalCopyLookup lookup);
+
 signals:
     void signal_jumpToDownPage(QString bookId);
     void signal_downSong(QString url, QString id, QString title); // kept for wiring; never emitted
@@ -34,6 +41,8 @@ public slots:
     void slotActionDownAll();
     void slotDownBook();
     void slotBuyFinished(QString json, bool isSuccess);
+    // A buy that never got its answer ends as a failed one.
+    void slotBuyFailed(PersonalService::RequestKind kind, ServiceFailure failure);
     void slotActionJumpToDownPage();
 
 protected:
@@ -43,6 +52,7 @@ protected:
     // site-relative ones ("./...") as full addresses on the site; nothing else.
     QString playableAddress(const QString &stored) const override;
     int openKind() const override { return 1; }
+    QString localCopyOf(const QString &stored, const QString &address) const override;
 
     // Actions offered on a book item, in menu order.
     virtual QList<QAction *> bookActions() const;

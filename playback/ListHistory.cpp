@@ -178,6 +178,7 @@ void ListHistory::slotPlaySecond()
     emit signal_changeTitle(titleFor(player->location()), clockText(position),
                             QString::number(player->lengthSeconds() - 1));
     player->setTimeSeconds(resumeSecond - 2);
+    lastHeardSecond = resumeSecond - 2;
 }
 
 void ListHistory::OnAddPlayList(QString storyTitle, QString storyUrl, BookEntity book)

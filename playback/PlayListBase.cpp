@@ -40,8 +40,14 @@ QString PlayListBase::clockText(int seconds)
     return QTime(0, 0).addMSecs(qint64(seconds) * 1000).toString(QStringLiteral("hh:mm:ss"));
 }
 
-QString PlayListBase::titleFor(const QString &location) const
+QString PlayListBase::addressOfLocation(const QString &location) const
 {
+    return !localFile.isEmpty() && location == localFile ? localFileOf : location;
+}
+
+QString PlayListBase::titleFor(const QString &played) const
+{
+    const QString location = addressOfLocation(played);
     const int slash = location.lastIndexOf(QLatin1Char('/'));
     const int dot = location.lastIndexOf(QLatin1Char('.'));
     const QString name = dot > slash ? location.mid(slash + 1, dot - slash - 1) : location.mid(slash + 1);
@@ -68,12 +74,22 @@ bool PlayListBase::startAddress(const QString &stored)
     ++startCount;
     reachedPlaying = false;
     endSeen = false;
+    lastHeardSecond = 0;
+    failureShown = false;
     const QString address = playableAddress(stored);
     if (address.isEmpty()) {
         player->stop();
         return false;
     }
-    player->open(address, openKind());
+    // A downloaded chapter plays from its file, with or without the service; the list still
+    // knows it by its web address.
+    const QString local = openKind() == VLCPlayer::NetworkLocation ? localCopyOf(stored, address) : QString();
+    localFile = local;
+    localFileOf = local.isEmpty() ? QString() : address;
+    if (local.isEmpty())
+        player->open(address, openKind());
+    else
+        player->open(local, VLCPlayer::LocalPath);
     player->play();
     return true;
 }
@@ -89,8 +105,9 @@ void PlayListBase::renumber()
         chapterItems[i]->setData(0, IndexRole, i);
 }
 
-int PlayListBase::indexOfLocation(const QString &location) const
+int PlayListBase::indexOfLocation(const QString &played) const
 {
+    const QString location = addressOfLocation(played);
     if (location.isEmpty())
         return -1;
     for (int i = 0; i < chapterItems.size(); ++i) {
@@ -151,6 +168,14 @@ void PlayListBase::positionStep()
     const int state = player->state();
     if (state == VLCPlayer::Playing)
         reachedPlaying = true;
+    if (state == VLCPlayer::Error) {
+        // libvlc gave up on the chapter: the listener hears why, the list stays on it.
+        if (!failureShown) {
+            failureShown = true;
+            emit signal_playbackFailed(reachedPlaying ? ConnectionLost : CannotPlay);
+        }
+        return;
+    }
     // The end of a chapter can fall between two polls (libvlc's clock moves in steps of
     // about half a second): an ended chapter moves on as well, once, and only when it was
     // heard (a chapter libvlc could not open ends without ever playing).
@@ -158,13 +183,24 @@ void PlayListBase::positionStep()
         if (endSeen)
             return;
         endSeen = true;
-        if (nextItem && (reachedPlaying || player->lengthSeconds() > 0))
+        const qint64 length = player->lengthSeconds();
+        // A stream that breaks off ends early; a chapter that could not be opened ends
+        // without a sound. Neither moves on: the chapter and its resume point stay.
+        const bool brokeOff = reachedPlaying && length > 0 && lastHeardSecond + 3 < length;
+        if (brokeOff || (!reachedPlaying && length <= 0)) {
+            if (!failureShown)
+                emit signal_playbackFailed(brokeOff ? ConnectionLost : CannotPlay);
+            failureShown = true;
+            return;
+        }
+        if (nextItem && (reachedPlaying || length > 0))
             nextChapter();
         return;
     }
     if (state != VLCPlayer::Playing)
         return;
     const int position = player->timeSeconds();
+    lastHeardSecond = position;
     const qint64 length = player->lengthSeconds();
     emit signal_currentSecond(position);
     // A length of 0 means libvlc does not know it yet; that is no end of chapter.
@@ -235,8 +271,10 @@ void PlayListBase::stopVideo()
 
 void PlayListBase::SeekVideo(qint64 nMsec)
 {
-    if (nMsec >= 0)
+    if (nMsec >= 0) {
         player->setTimeSeconds(int(nMsec));
+        lastHeardSecond = int(nMsec);
+    }
 }
 
 QString PlayListBase::GetVideoFileName()
@@ -246,8 +284,10 @@ QString PlayListBase::GetVideoFileName()
 
 void PlayListBase::OnStoryTimeChange(int second)
 {
-    if (player->state() == VLCPlayer::Playing)
+    if (player->state() == VLCPlayer::Playing) {
         player->setTimeSeconds(second);
+        lastHeardSecond = second; // an end right after a seek to the end is no break
+    }
 }
 
 void PlayListBase::seekTo(int second)
@@ -255,8 +295,10 @@ void PlayListBase::seekTo(int second)
     const int state = player->state();
     if (state == VLCPlayer::Paused)
         pausedAt = qMax(second, 1); // 0 would mean: paused with no second to return to
-    if (state == VLCPlayer::Playing || state == VLCPlayer::Paused)
+    if (state == VLCPlayer::Playing || state == VLCPlayer::Paused) {
         player->setTimeSeconds(qMax(second, 0));
+        lastHeardSecond = qMax(second, 0);
+    }
 }
 
 void PlayListBase::volumeChanged(int volume)

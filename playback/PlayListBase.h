@@ -24,6 +24,12 @@ public:
     static constexpr int AddressRole = Qt::UserRole;     // 32: chapter address or book id
     static constexpr int IndexRole = Qt::UserRole + 1;   // 33: play-order index
 
+    // Why a chapter stopped short (signal_playbackFailed).
+    enum PlaybackFailure {
+        CannotPlay = 0,     // the chapter could not be opened or played at all
+        ConnectionLost = 1, // it played, then its stream broke off before its end
+    };
+
     ~PlayListBase() override;
 
     void previousChapter();
@@ -49,6 +55,9 @@ signals:
     void signal_changeTitle(QString title, QString position, QString length);
     void signal_currentSecond(int second);
     void startPlay(); // kept for the window's wiring; never emitted
+    // The chapter started last stopped without reaching its end (a PlaybackFailure). The
+    // list stays on it; emitted once per chapter started.
+    void signal_playbackFailed(int failure);
 
 public slots:
     void slotChangePlay() {}
@@ -75,6 +84,14 @@ protected:
     // empty when the chapter is not playable (it is then never opened).
     virtual QString playableAddress(const QString &stored) const = 0;
     virtual int openKind() const = 0;
+    // A file on this machine to play instead of a chapter's web address (a finished
+    // download), or empty. stored: the address as listed; address: its playable form.
+    virtual QString localCopyOf(const QString &stored, const QString &address) const
+    {
+        Q_UNUSED(stored)
+        Q_UNUSED(address)
+        return QString();
+    }
     // Whether a double-clicked item also becomes the tree's current item.
     virtual bool followsPlayingItem() const { return true; }
 
@@ -89,8 +106,11 @@ protected:
     void updateNextItem();
     // Gives the items of chapterItems the indexes 0, 1, 2 ... in their order.
     void renumber();
-    // Index in play order of the item whose playable address is location, or -1.
+    // Index in play order of the item whose playable address is location, or -1. A chapter
+    // played from its downloaded file is found by that file as well.
     int indexOfLocation(const QString &location) const;
+    // The playable address of what the engine plays: a downloaded file stands for its chapter.
+    QString addressOfLocation(const QString &location) const;
 
     static void hostStopAllLists();
     static void hostSetPlayState(bool playing);
@@ -113,4 +133,8 @@ protected:
     // playing has finished when it ends, and an end moves on once.
     bool reachedPlaying = false;
     bool endSeen = false;
+    int lastHeardSecond = 0;    // the last position seen while the chapter played
+    bool failureShown = false;  // signal_playbackFailed went out for this chapter
+    QString localFile;          // the downloaded file opened for localFileOf, if any
+    QString localFileOf;
 };

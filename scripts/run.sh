@@ -14,8 +14,10 @@
 # start that forwards it), so that the album's first chapter plays.
 # With --tour, a guided tour walks a listener's journey through the player's window under Xvfb
 # (catalogue, a category, a book's page, playing, the user tab after signing in as demo, the
-# download tab, the local files list) in a fresh installation folder, saves a screenshot per
-# step in .run/tour-<time>/ and prints their paths.
+# download tab, the local files list, then "offline": the stand-in stopped and the player
+# started again, and "back online": the stand-in started again) in a fresh installation folder,
+# saves a screenshot per step in .run/tour-<time>/ and prints their paths. The tour runs the
+# stand-in itself, so that it can stop and start it.
 # Ports: AURELO_HTTP_PORT (8080) and AURELO_SOAP_PORT (8002).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -142,8 +144,14 @@ if [ "$link" = "--tour" ]; then
   rm -rf "$run/tour-install"
   mkdir -p "$run/tour-install/skin" "$tour"
   cp "$bin/skin/2.png" "$run/tour-install/skin/"
+  # The tour starts the stand-in on the same ports and data itself.
+  stop_server
+  [ -z "$server_pid" ] || wait "$server_pid" 2>/dev/null || true
+  server_pid=""
   (cd "$run/tour-install" && AURELO_VLC_ARGS="--aout=adummy --quiet" \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$bin/aurelo-tour" "$tour" 2>"$run/tour.log")
+    xvfb-run -a -s "-screen 0 1024x768x24" "$bin/aurelo-tour" "$tour" \
+      "$bin/aurelo-server" --http-port "$http_port" --soap-port "$soap_port" --data "$run/server-data" \
+      2>"$run/tour.log")
   echo "run.sh: tour screenshots in $tour (log: $run/tour.log)"
 elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # Unattended: every message box answers at once and logs itself to the player's log.

@@ -102,7 +102,20 @@ struct Outcome
     QString res;
     bool isError = false;
     QString errStr;
+    ServiceFailure failure;
 };
+
+// What kind of failure a runtime error code is: no connection, an HTTP error status, or an
+// answer that could not be read (a SOAP fault included, and a success status whose answer
+// the runtime refused).
+ServiceFailure::Kind failureKind(int rc)
+{
+    if (rc == SOAP_EOF || rc == SOAP_TCP_ERROR || rc == SOAP_SSL_ERROR)
+        return ServiceFailure::Network;
+    if (rc >= 300 && rc < 600)
+        return ServiceFailure::HttpStatus;
+    return ServiceFailure::BadAnswer;
+}
 
 // Turns the runtime's answer into the completion triple. The result is the literal XML
 // of the payload document (UTF-8); a missing result element is an empty success.
@@ -113,6 +126,7 @@ Outcome outcomeOf(soap *ctx, int rc, const char *resultXml)
         outcome.isError = true;
         if (static_cast<CallGuard *>(ctx->user)->timedOut) {
             outcome.errStr = QStringLiteral("Timed out: no complete answer within %1 ms").arg(AureloService::deadlineMs());
+            outcome.failure = ServiceFailure::network(outcome.errStr);
             return outcome;
         }
         const char **reason = soap_faultstring(ctx);
@@ -125,6 +139,10 @@ Outcome outcomeOf(soap *ctx, int rc, const char *resultXml)
         }
         if (outcome.errStr.isEmpty())
             outcome.errStr = QStringLiteral("SOAP error %1").arg(rc);
+        outcome.failure.kind = failureKind(rc);
+        outcome.failure.detail = outcome.errStr;
+        if (outcome.failure.kind == ServiceFailure::HttpStatus)
+            outcome.failure.httpStatus = rc;
         return outcome;
     }
     if (resultXml)
@@ -280,6 +298,9 @@ void AureloService::run()
     // Every operation ends the same way: one call, then its completion signal carries the triple.
     auto finish = [&](void (AureloService::*ended)(QString, bool, QString), auto call, auto result) {
         const Outcome o = perform(ctx, call, result);
+        m_failure = o.failure;
+        if (o.isError)
+            qCWarning(lcCatalogue).noquote() << "operation" << OpType << "failed:" << o.failure.reason();
         emit(this->*ended)(o.res, o.isError, o.errStr);
     };
 

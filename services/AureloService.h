@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceFailure.h"
+
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -57,6 +59,10 @@ public:
     // still emitted). Used when the program quits with a call in flight.
     void abandon();
 
+    // Why the request failed (kind None after a success). Set before the completion signal
+    // is emitted, so a slot connected to it may read it through sender().
+    ServiceFailure failure() const { return m_failure; }
+
 public slots:
     bool start_GetClassList();
     bool start_GetList(int classIndex, OrderType orderType, int pageIndex);
@@ -91,4 +97,5 @@ private:
     int pageIndex = 0;
     QString id;
     std::atomic<bool> m_abandoned{false};
+    ServiceFailure m_failure;
 };

@@ -2,11 +2,12 @@
 
 #include "CataloguePayloads.h"
 #include "Globals.h"
-#include "MessageBoxHelper.h"
+#include "ServicePrompt.h"
 
 #include <QDebug>
 #include <QDesktopServices>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -33,6 +34,7 @@ PersonalService::PersonalService(QObject *parent)
     , m_manager(new QNetworkAccessManager(this))
     , m_apiBase(g_apiBase)
 {
+    qRegisterMetaType<ServiceFailure>();
     connect(m_manager, &QNetworkAccessManager::finished, this, &PersonalService::httpFinished);
     connect(this, &PersonalService::signalGetDD, this, &PersonalService::getDD);
     connect(this, &PersonalService::signalBuyBookGetPrice, this, &PersonalService::slotBuyBookGetPrice);
@@ -88,7 +90,7 @@ void PersonalService::getDD()
 void PersonalService::buyBook(const QString &bookId)
 {
     if (m_boughtIds.contains(bookId)) {
-        MessageBoxHelper::information(nullptr, QStringLiteral("提示"), QStringLiteral("已购买过，不需再次购买！"));
+        ServicePrompt::current()->inform(QStringLiteral("提示"), QStringLiteral("已购买过，不需再次购买！"));
         emit doBuyFinished(QString(), true);
         return;
     }
@@ -157,26 +159,38 @@ void PersonalService::getHotCast()
     get(HotCast, QStringLiteral("get_hot_cast"));
 }
 
+void PersonalService::fail(RequestKind kind, const ServiceFailure &failure)
+{
+    qCWarning(lcWebApi).noquote() << QMetaEnum::fromType<RequestKind>().valueToKey(kind) << "failed:"
+                                  << failure.reason();
+    emit signalRequestFailed(kind, failure);
+}
+
 void PersonalService::httpFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
+    const QVariant tagged = reply->property(kKindProperty);
+    const RequestKind kind = tagged.isValid() ? RequestKind(tagged.toInt()) : m_requestKind;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        // An error status is the server's answer; anything else never reached it.
+        fail(kind, status >= 400 ? ServiceFailure::status(status, reply->errorString())
+                                 : ServiceFailure::network(reply->errorString()));
         return;
+    }
 
     const QString json = cleanJsonReply(reply->readAll());
     QJsonObject object;
     if (!parseJsonObject(json, &object)) {
         qDebug() << "An error occurred during parsing";
+        fail(kind, ServiceFailure::badAnswer(QStringLiteral("not a JSON object")));
         return;
     }
-
-    const QVariant tagged = reply->property(kKindProperty);
-    const RequestKind kind = tagged.isValid() ? RequestKind(tagged.toInt()) : m_requestKind;
-    const bool status = jsonStatus(object);
+    const bool succeeded = jsonStatus(object);
 
     switch (kind) {
     case Login:
-        if (status) {
+        if (succeeded) {
             const UserInfo user = readLoginUser(object);
             m_loggedIn = true;
             m_userName = user.username;
@@ -201,30 +215,30 @@ void PersonalService::httpFinished(QNetworkReply *reply)
         handleBuyCheck(object);
         break;
     case Comments:
-        emit signalGetCommentFinished(json, status);
+        emit signalGetCommentFinished(json, succeeded);
         break;
     case BuyHistory:
-        emit signalGetBuyHistoryFinished(json, status);
-        if (status)
+        emit signalGetBuyHistoryFinished(json, succeeded);
+        if (succeeded)
             addBoughtIds(&m_boughtIds, readBuyHistory(object));
         break;
     case PostComment:
-        emit signalCommentFinished(json, status);
+        emit signalCommentFinished(json, succeeded);
         break;
     case Favourites:
-        emit signalGetFavoriteFinished(json, status);
+        emit signalGetFavoriteFinished(json, succeeded);
         break;
     case Search:
-        emit signalSearchFinished(json, status);
+        emit signalSearchFinished(json, succeeded);
         break;
     case Present:
-        emit signalDoPresentFinished(json, status);
+        emit signalDoPresentFinished(json, succeeded);
         break;
     case PresentList:
-        emit signalGetPressentListFinished(json, status);
+        emit signalGetPressentListFinished(json, succeeded);
         break;
     case HotCast:
-        emit sig_getHotCastFinished(json, status);
+        emit sig_getHotCastFinished(json, succeeded);
         break;
     case NoRequest:
         break;
@@ -248,14 +262,12 @@ void PersonalService::handleBuyCheck(const QJsonObject &object)
     const int price = readNumber(rs);
     if (price >= 1) {
         const QString confirm = QStringLiteral("需要扣除") + rs + QStringLiteral("听豆,是否购买？");
-        if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), confirm,
-                                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+        if (!ServicePrompt::current()->confirm(QStringLiteral("提示"), confirm))
             return;
         if (m_balance < price) {
             const QString topUp = QStringLiteral("听豆不够，当前听豆为") + QString::number(m_balance) +
                                   QStringLiteral("是否进入充值？");
-            if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), topUp,
-                                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::No)
+            if (ServicePrompt::current()->confirm(QStringLiteral("提示"), topUp))
                 QDesktopServices::openUrl(QUrl(g_accountBase + QStringLiteral("/User/Pay/index")));
             return;
         }

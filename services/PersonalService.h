@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceFailure.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -79,6 +81,10 @@ signals:
     void signalDoPresentFinished(QString json, bool isSuccess);
     void signalGetPressentListFinished(QString json, bool isSuccess);
     void sig_getHotCastFinished(QString json, bool isSuccess);
+    // A request of this kind ended without an answer to hand on: no connection, an error
+    // status, or a body that does not parse. Every request ends with either its completion
+    // signal or this one.
+    void signalRequestFailed(PersonalService::RequestKind kind, ServiceFailure failure);
 
     // Internal steps, connected to getDD(), slotBuyBookGetPrice(), slotBuyBookDoBuy()
     // and getBuyHistory() of the same object.
@@ -92,6 +98,7 @@ private:
     void send(RequestKind kind, const QString &action, const QList<QPair<QString, QString>> &query);
     void handleBuyCheck(const QJsonObject &object);
     void tag(QNetworkReply *reply, RequestKind kind);
+    void fail(RequestKind kind, const ServiceFailure &failure);
 
     QNetworkAccessManager *m_manager = nullptr; // child
     RequestKind m_requestKind = NoRequest;

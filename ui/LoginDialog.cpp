@@ -54,6 +54,15 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     row->addWidget(buttonBox);
     verticalLayout->addLayout(row);
 
+    statusLabel = new QLabel(widget);
+    statusLabel->setObjectName(QStringLiteral("label_status"));
+    statusLabel->setTextFormat(Qt::PlainText);
+    statusLabel->setWordWrap(true);
+    statusLabel->setStyleSheet(QStringLiteral("color:#c0392b;"));
+    statusLabel->hide();
+    verticalLayout->addWidget(statusLabel);
+    content = widget;
+
     connect(buttonBox, &QDialogButtonBox::accepted, this, &LoginDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &LoginDialog::reject);
     connect(regBtn, &QPushButton::clicked, this, &LoginDialog::on_regBtn_clicked);
@@ -64,6 +73,31 @@ LoginDialog::~LoginDialog() = default;
 QString LoginDialog::registrationAddress()
 {
     return g_accountBase + QStringLiteral("/Login/reg");
+}
+
+void LoginDialog::showFailure(const QString &reason)
+{
+    statusLabel->setText(reason);
+    statusLabel->setToolTip(reason);
+    statusLabel->show();
+    // The form keeps its size; the line is added below it.
+    resize(291, 94 + 36);
+    content->setGeometry(10, 1, 271, 91 + 36);
+    show();
+    raise();
+}
+
+void LoginDialog::clearFailure()
+{
+    statusLabel->clear();
+    statusLabel->hide();
+    content->setGeometry(10, 1, 271, 91);
+    resize(291, 94);
+}
+
+QString LoginDialog::failureText() const
+{
+    return statusLabel->isHidden() ? QString() : statusLabel->text();
 }
 
 void LoginDialog::accept()

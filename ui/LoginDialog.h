@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -19,6 +20,12 @@ public:
     // The registration page: the account site followed by "/Login/reg".
     static QString registrationAddress();
 
+    // Shows the dialog again with why the last sign-in failed, on a line of its own
+    // (plain text); clearFailure() removes the line.
+    void showFailure(const QString &reason);
+    void clearFailure();
+    QString failureText() const;
+
 signals:
     void signalSiteLogin(QString username, QString password);
 
@@ -31,4 +38,6 @@ private:
     QLineEdit *passwordEdit = nullptr;
     QPushButton *regBtn = nullptr;
     QDialogButtonBox *buttonBox = nullptr;
+    QWidget *content = nullptr;
+    QLabel *statusLabel = nullptr; // the failure line, hidden while there is none
 };

@@ -8,9 +8,11 @@
 #include "CataloguePayloads.h"
 #include "DownImageHttp.h"
 #include "DownSongImageThread.h"
+#include "InlineNotice.h"
 #include "MyListView.h"
 #include "MyTableWidget.h"
 #include "PersonalService.h"
+#include "RetryBackoff.h"
 #include "SongDetailsWidget.h"
 
 #include <QHBoxLayout>
@@ -24,8 +26,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcCatalogue, "aurelo.catalogue", QtWarningMsg)
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -45,6 +47,21 @@ const char *const kPanelStyle =
     "border-color:#11505C;}"
     "QPushButton:pressed{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #969B9C,stop:0.5 #16354B,stop:1 #244F76);"
     "border-color:#11505C;}";
+
+struct RankingRequest
+{
+    const char *name;
+    bool (AureloService::*start)(int);
+    void (AureloService::*ended)(QString, bool, QString);
+};
+
+const RankingRequest kRankings[] = {
+    {"评论数排行榜", &AureloService::start_GetCommentMost, &AureloService::ended_GetCommentMost},
+    {"点击排行榜", &AureloService::start_GetHottest, &AureloService::ended_GetHottest},
+    {"最新更新榜", &AureloService::start_GetNewest, &AureloService::ended_GetNewest},
+    {"评分排行榜", &AureloService::start_GetRate, &AureloService::ended_GetRate},
+    {"推荐排行榜", &AureloService::start_GetRecommend, &AureloService::ended_GetRecommend},
+};
 
 const char *const kEditStyle = "QLineEdit{border:1px solid#32435E;border-radius:3px;}";
 
@@ -118,6 +135,18 @@ OnlinePanel::OnlinePanel(QWidget *parent) : QWidget(parent)
     connect(details, &SongDetailsWidget::signalNotLogin, this, &OnlinePanel::signalNeedLogin);
     connect(this, &OnlinePanel::signal_storyTimeChange, details, &SongDetailsWidget::signal_storyTimeChange);
     connect(this, &OnlinePanel::signal_playOrPause, details, &SongDetailsWidget::signal_playOrPause);
+
+    // Failures show over the content area; what failed is asked for again with back-off.
+    m_notice = new InlineNotice(m_widget);
+    m_notice->setGeometry(m_stack->geometry());
+    m_backoff = new RetryBackoff(this);
+    connect(m_backoff, &RetryBackoff::due, this, &OnlinePanel::retryFailed);
+    connect(m_notice, &InlineNotice::retryRequested, this, [this] {
+        m_backoff->cancel();
+        retryFailed();
+    });
+    connect(PersonalService::instance(), &PersonalService::signalRequestFailed, this,
+            &OnlinePanel::slotServiceFailed);
 
     showPanelView(RankingView);
     BackgroundStart::run(this, [this] { startRequests(); });
@@ -218,34 +247,126 @@ void OnlinePanel::buildForm()
 
 void OnlinePanel::startRequests()
 {
-    auto *classes = new AureloService;
-    connect(classes, &AureloService::ended_GetClassList, this, &OnlinePanel::onGetCatEnd);
-    classes->start_GetClassList();
-
-    using Start = bool (AureloService::*)(int);
-    using Ended = void (AureloService::*)(QString, bool, QString);
-    const struct
-    {
-        const char *name;
-        Start start;
-        Ended ended;
-    } rankings[] = {
-        {"评论数排行榜", &AureloService::start_GetCommentMost, &AureloService::ended_GetCommentMost},
-        {"点击排行榜", &AureloService::start_GetHottest, &AureloService::ended_GetHottest},
-        {"最新更新榜", &AureloService::start_GetNewest, &AureloService::ended_GetNewest},
-        {"评分排行榜", &AureloService::start_GetRate, &AureloService::ended_GetRate},
-        {"推荐排行榜", &AureloService::start_GetRecommend, &AureloService::ended_GetRecommend},
-    };
-    for (const auto &ranking : rankings) {
-        auto *client = new AureloService;
-        m_rankingNames.insert(client, QString::fromUtf8(ranking.name));
-        connect(client, ranking.ended, this, &OnlinePanel::OnGetRankingList);
-        (client->*ranking.start)(1);
-    }
+    startClassList();
+    for (int i = 0; i < int(std::size(kRankings)); ++i)
+        startRanking(i);
 
     m_hotCastService = new PersonalService(this);
     connect(m_hotCastService, &PersonalService::sig_getHotCastFinished, this, &OnlinePanel::slot_getHotCastFinished);
+    connect(m_hotCastService, &PersonalService::signalRequestFailed, this, &OnlinePanel::slotServiceFailed);
     m_hotCastService->getHotCast();
+}
+
+void OnlinePanel::startClassList()
+{
+    auto *classes = new AureloService;
+    connect(classes, &AureloService::ended_GetClassList, this, &OnlinePanel::onGetCatEnd);
+    classes->start_GetClassList();
+}
+
+void OnlinePanel::startRanking(int which)
+{
+    const RankingRequest &ranking = kRankings[which];
+    auto *client = new AureloService;
+    m_rankingNames.insert(client, QString::fromUtf8(ranking.name));
+    connect(client, ranking.ended, this, &OnlinePanel::OnGetRankingList);
+    (client->*ranking.start)(1);
+}
+
+ServiceFailure OnlinePanel::failureOf(QObject *client)
+{
+    const auto *service = qobject_cast<AureloService *>(client);
+    ServiceFailure failure = service ? service->failure() : ServiceFailure();
+    // An answer without the expected document is one that cannot be read.
+    if (!failure.isFailure())
+        failure = ServiceFailure::badAnswer(QStringLiteral("unexpected document"));
+    return failure;
+}
+
+// --- failures and their retries ---------------------------------------------------------
+
+void OnlinePanel::reportFailure(const QString &key, View view, const ServiceFailure &failure,
+                                std::function<void()> retry)
+{
+    qCInfo(lcCatalogue).noquote() << key << "failed, asked again later:" << failure.reason();
+    m_retrying.remove(key);
+    m_failed.insert(key, Failed{view, failure, std::move(retry)});
+    m_backoff->schedule();
+    updateNotice();
+}
+
+void OnlinePanel::reportSuccess(const QString &key)
+{
+    if (!m_failed.remove(key) && !m_retrying.remove(key))
+        return;
+    if (m_failed.isEmpty() && m_retrying.isEmpty())
+        m_backoff->reset();
+    updateNotice();
+}
+
+void OnlinePanel::retryFailed()
+{
+    const QMap<QString, Failed> due = std::exchange(m_failed, {});
+    for (auto it = due.cbegin(); it != due.cend(); ++it) {
+        m_retrying.insert(it.key(), it.value());
+        it.value().retry();
+    }
+    updateNotice();
+}
+
+void OnlinePanel::updateNotice()
+{
+    const View view = View(currentView());
+    if (view == DetailsView && m_albumRequest && !m_failed.contains(QStringLiteral("album"))) {
+        m_notice->setGeometry(m_stack->geometry());
+        m_notice->showLoading();
+        return;
+    }
+    const Failed *shown = nullptr;
+    for (const Failed &failed : std::as_const(m_failed))
+        if (failed.view == view)
+            shown = &failed;
+    if (shown) {
+        // Over what the view still shows, the notice takes a strip at the bottom; an empty
+        // view it covers whole.
+        const bool hasContent =
+            (view == RankingView && m_table->rowCount() > 0) || (view == BookListView && !m_books.isEmpty());
+        const QRect area = m_stack->geometry();
+        m_notice->setGeometry(hasContent ? QRect(area.left(), area.bottom() - 109, area.width(), 110) : area);
+        m_notice->showFailure(shown->failure.title(), shown->failure.reason());
+        return;
+    }
+    bool retrying = false;
+    for (const Failed &failed : std::as_const(m_retrying))
+        retrying = retrying || failed.view == view;
+    // A notice on screen stays, its button waiting, until the retried answers are in.
+    if (retrying && m_notice->isVisible() && !m_notice->isLoading()) {
+        m_notice->setRetrying(true);
+        return;
+    }
+    m_notice->hide();
+}
+
+void OnlinePanel::slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure)
+{
+    if (kind == PersonalService::HotCast && sender() == m_hotCastService) {
+        reportFailure(QStringLiteral("narrators"), RankingView, failure, [this] { m_hotCastService->getHotCast(); });
+    } else if (kind == PersonalService::Search && m_searchPending) {
+        m_searchPending = false;
+        disconnect(PersonalService::instance(), &PersonalService::signalSearchFinished, this,
+                   &OnlinePanel::slotSearchFinished);
+        clearBookList();
+        showBookListView(false);
+        const QString keyword = m_searchKeyword;
+        reportFailure(QStringLiteral("search"), BookListView, failure, [this, keyword] {
+            m_searchKeyword = keyword;
+            m_searchPending = true;
+            PersonalService *service = PersonalService::instance();
+            connect(service, &PersonalService::signalSearchFinished, this, &OnlinePanel::slotSearchFinished,
+                    Qt::UniqueConnection);
+            service->search(keyword);
+        });
+    }
 }
 
 int OnlinePanel::currentView() const { return m_stack->currentIndex(); }
@@ -257,6 +378,8 @@ void OnlinePanel::showPanelView(View view)
     m_frame->setVisible(list);
     m_frame2->setVisible(list);
     m_adMainLabel->setVisible(!list);
+    if (m_notice)
+        updateNotice();
 }
 
 void OnlinePanel::showBookListView(bool withPaging)
@@ -270,10 +393,14 @@ void OnlinePanel::showBookListView(bool withPaging)
 void OnlinePanel::onGetCatEnd(QString res, bool isError, QString errStr)
 {
     QList<ClassRecord> classes;
-    if (isError || !m_groups.isEmpty() || !readClassList(res, &classes)) {
-        qCDebug(lcCatalogue) << "class list ignored" << errStr;
+    if (!m_groups.isEmpty())
+        return;
+    if (isError || !readClassList(res, &classes)) {
+        Q_UNUSED(errStr)
+        reportFailure(QStringLiteral("classes"), RankingView, failureOf(sender()), [this] { startClassList(); });
         return;
     }
+    reportSuccess(QStringLiteral("classes"));
     m_groups = groupClasses(classes);
     for (const CategoryGroup &group : std::as_const(m_groups)) {
         auto *heading = new QLabel(group.name, m_catColumn);
@@ -301,13 +428,18 @@ void OnlinePanel::onGetCatEnd(QString res, bool isError, QString errStr)
 
 void OnlinePanel::OnGetRankingList(QString res, bool isError, QString errStr)
 {
-    const QString name = m_rankingNames.value(sender());
+    const QString name = m_rankingNames.take(sender());
     const QList<RankingCell> cells = m_ranking.addReply(name, res, isError);
+    const QString key = QStringLiteral("ranking:") + name;
     if (cells.isEmpty()) {
-        qCDebug(lcCatalogue) << "ranking ignored" << name << errStr;
+        Q_UNUSED(errStr)
+        int which = 0;
+        while (which < int(std::size(kRankings)) - 1 && QString::fromUtf8(kRankings[which].name) != name)
+            ++which;
+        reportFailure(key, RankingView, failureOf(sender()), [this, which] { startRanking(which); });
         return;
     }
-    m_rankingNames.remove(sender());
+    reportSuccess(key);
     m_table->setRowCount(m_ranking.rowCount());
     for (const RankingCell &cell : cells) {
         auto *item = new QTableWidgetItem(cell.text);
@@ -334,6 +466,7 @@ void OnlinePanel::OnGetRankingList(QString res, bool isError, QString errStr)
 
 void OnlinePanel::slot_getHotCastFinished(QString json, bool isSuccess)
 {
+    reportSuccess(QStringLiteral("narrators"));
     if (!isSuccess)
         return;
     QJsonObject object;
@@ -448,6 +581,8 @@ void OnlinePanel::setCurrentPage(int page)
 
 void OnlinePanel::requestBookList()
 {
+    // Another page or order is asked for: a failure of the one before is no longer missing.
+    reportSuccess(QStringLiteral("page"));
     clearBookList();
     if (m_pager.hasCategory())
         issueListRequest(m_pager.restart());
@@ -472,10 +607,21 @@ void OnlinePanel::OnGetSongList(QString res, bool isError, QString errStr)
     const CategoryPager::Request request = *found;
     m_listRequests.erase(found);
     QList<BookRecord> books;
-    if (isError || !m_pager.isCurrent(request) || !readBookList(res, &books)) {
-        qCDebug(lcCatalogue) << "book list page dropped" << request.serverPage << errStr;
+    if (!m_pager.isCurrent(request)) {
+        qCDebug(lcCatalogue) << "stale book list page dropped" << request.serverPage;
         return;
     }
+    if (isError || !readBookList(res, &books)) {
+        Q_UNUSED(errStr)
+        reportFailure(QStringLiteral("page"), BookListView, failureOf(sender()), [this, request] {
+            if (m_pager.isCurrent(request))
+                issueListRequest(request);
+            else
+                reportSuccess(QStringLiteral("page"));
+        });
+        return;
+    }
+    reportSuccess(QStringLiteral("page"));
     for (const BookRecord &book : std::as_const(books))
         addBook(book.id, book.title, book.score, book.coverPath);
     const CategoryPager::Next next = m_pager.afterReply(int(m_books.size()));
@@ -527,13 +673,20 @@ void OnlinePanel::OnStartSearch()
     PersonalService *service = PersonalService::instance();
     connect(service, &PersonalService::signalSearchFinished, this, &OnlinePanel::slotSearchFinished,
             Qt::UniqueConnection);
-    service->search(m_searchEdit->text().trimmed());
+    // A new search replaces one that failed.
+    m_failed.remove(QStringLiteral("search"));
+    m_retrying.remove(QStringLiteral("search"));
+    m_searchKeyword = m_searchEdit->text().trimmed();
+    m_searchPending = true;
+    service->search(m_searchKeyword);
 }
 
 void OnlinePanel::slotSearchFinished(QString json, bool isSuccess)
 {
     disconnect(PersonalService::instance(), &PersonalService::signalSearchFinished, this,
                &OnlinePanel::slotSearchFinished);
+    m_searchPending = false;
+    reportSuccess(QStringLiteral("search"));
     clearBookList();
     QJsonObject object;
     if (!isSuccess || !parseJsonObject(json, &object))
@@ -556,19 +709,42 @@ void OnlinePanel::slot_JumpToDownPage(QString id) { openBook(id); }
 
 void OnlinePanel::openBook(const QString &id)
 {
+    // The page shows that its book is on the way until the answer is in.
+    m_failed.remove(QStringLiteral("album"));
+    m_retrying.remove(QStringLiteral("album"));
+    startAlbum(id);
+    showPanelView(DetailsView);
+}
+
+void OnlinePanel::startAlbum(const QString &id)
+{
     auto *client = new AureloService;
     connect(client, &AureloService::ended_GetAlbum, this, &OnlinePanel::OnGetAlum);
-    if (!client->start_GetAlbum(id))
+    if (!client->start_GetAlbum(id)) {
         delete client;
-    showPanelView(DetailsView);
+        return;
+    }
+    m_albumRequest = client;
+    m_albumId = id;
 }
 
 void OnlinePanel::OnGetAlum(QString res, bool isError, QString errStr)
 {
     BookEntity book;
+    const bool latest = sender() && sender() == m_albumRequest;
+    if (latest)
+        m_albumRequest = nullptr;
     if (isError || !readAlbum(res, &book)) {
-        qCDebug(lcCatalogue) << "album ignored" << errStr;
+        Q_UNUSED(errStr)
+        if (latest) {
+            const QString id = m_albumId;
+            reportFailure(QStringLiteral("album"), DetailsView, failureOf(sender()), [this, id] { startAlbum(id); });
+        }
         return;
+    }
+    if (latest) {
+        reportSuccess(QStringLiteral("album"));
+        updateNotice();
     }
     // The catalogue panel shows only real chapter lines.
     book.chapters.removeAll(QString());

@@ -3,8 +3,10 @@
 #include "BookListItem.h"
 #include "CategoryPager.h"
 #include "CategoryTree.h"
+#include "PersonalService.h"
 #include "RankingLayout.h"
 #include "SAdInfo.h"
+#include "ServiceFailure.h"
 
 #include <QHash>
 #include <QList>
@@ -15,14 +17,16 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class CAdLabel;
 class CListModel;
 class DownSongImageThread;
+class InlineNotice;
 class MyListView;
+class RetryBackoff;
 class MyTableWidget;
-class PersonalService;
 class QAbstractButton;
 class QFrame;
 class QLineEdit;
@@ -65,6 +69,12 @@ public:
     MyTableWidget *rankingTable() const { return m_table; }
     MyListView *bookListView() const { return m_listView; }
     CListModel *bookListModel() const { return m_model; }
+    // The notice over the content area (failures, and the book page while it loads).
+    InlineNotice *notice() const { return m_notice; }
+    RetryBackoff *retryBackoff() const { return m_backoff; }
+    // The requests that failed and wait for their next try, by name ("classes", "ranking:…",
+    // "narrators", "page", "search", "album").
+    QStringList failedRequests() const { return m_failed.keys(); }
 
 signals:
     void signal_DownLoadImage(QString imagePath);
@@ -95,10 +105,22 @@ public slots:
     void OnRankingCellClick(const QModelIndex &index);
     void slot_JumpToDownPage(QString id);
     void slot_showHotCast();
+    // Asks again for everything that failed (the notice's "重试", or the back-off).
+    void retryFailed();
+    void slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure);
 
 private:
     void buildForm();
     void startRequests();
+    void startClassList();
+    void startRanking(int which);
+    void startAlbum(const QString &id);
+    // A request failed: remember how to ask again, show the notice where it belongs, arm
+    // the back-off. A success forgets the failure; the notice goes once nothing is missing.
+    void reportFailure(const QString &key, View view, const ServiceFailure &failure, std::function<void()> retry);
+    void reportSuccess(const QString &key);
+    void updateNotice();
+    static ServiceFailure failureOf(QObject *client);
     void showBookListView(bool withPaging);
     void showPanelView(View view);
     void addBook(const QString &id, const QString &title, const QString &score, const QString &image);
@@ -151,4 +173,20 @@ private:
     QList<HotCast> m_hotCasts;
     QStringList m_hotCastNames;
     bool m_searchPromptCleared = false;
+
+    // Failures and their retries.
+    struct Failed
+    {
+        View view = RankingView;
+        ServiceFailure failure;
+        std::function<void()> retry;
+    };
+    InlineNotice *m_notice = nullptr;  // child
+    RetryBackoff *m_backoff = nullptr; // child
+    QMap<QString, Failed> m_failed;
+    QMap<QString, Failed> m_retrying; // asked again, answer pending
+    QString m_searchKeyword;
+    bool m_searchPending = false;
+    QObject *m_albumRequest = nullptr; // the latest book asked for, until it answers
+    QString m_albumId;
 };

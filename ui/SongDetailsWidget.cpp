@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,7 @@ SongDetailsWidget::SongDetailsWidget(QWidget *parent)
     }
 
     connect(service, &PersonalService::signalGetCommentFinished, this, &SongDetailsWidget::slotGetCommentFinished);
+    connect(service, &PersonalService::signalRequestFailed, this, &SongDetailsWidget::slotServiceFailed);
 
     connect(&downAllTimer, &QTimer::timeout, this, &SongDetailsWidget::slotDownAllTimer);
 
@@ -239,6 +241,7 @@ void SongDetailsWidget::requestBuy(DownloadOrder *order, bool checkedOnly,
         return;
     }
     *order = orderFor(checkedOnly);
+    pendingBuy = answer;
     connect(service, &PersonalService::doBuyFinished, this, answer, Qt::UniqueConnection);
     service->buyBook(order->bookId);
 }
@@ -247,6 +250,8 @@ bool SongDetailsWidget::buyAnswered(void (SongDetailsWidget::*answer)(QString, b
                                     bool isSuccess)
 {
     disconnect(service, &PersonalService::doBuyFinished, this, answer);
+    if (pendingBuy == answer)
+        pendingBuy = nullptr;
     if (!isSuccess) {
         showBuyFailure(json);
         return false;
@@ -348,18 +353,32 @@ void SongDetailsWidget::on_postCommentBtn_clicked()
     }
     connect(service, &PersonalService::signalCommentFinished, this, &SongDetailsWidget::slotCommentFinished,
             Qt::UniqueConnection);
+    commentPending = true;
     service->postComment(ui->commentEdit->toPlainText().trimmed(), QString::number(bookId));
 }
 
 void SongDetailsWidget::slotCommentFinished(QString json, bool isSuccess)
 {
     Q_UNUSED(json)
+    commentPending = false;
     disconnect(service, &PersonalService::signalCommentFinished, this, &SongDetailsWidget::slotCommentFinished);
     if (isSuccess) {
         tell(this, QStringLiteral("评论成功！"));
         ui->commentEdit->clear();
     } else {
         tell(this, QStringLiteral("评论失败！"));
+    }
+}
+
+void SongDetailsWidget::slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure)
+{
+    if (kind == PersonalService::PostComment && commentPending) {
+        slotCommentFinished(QString(), false);
+    } else if ((kind == PersonalService::BuyCheck || kind == PersonalService::BuyDo) && pendingBuy) {
+        // No answer of the site to show: the box tells why instead.
+        const auto answer = std::exchange(pendingBuy, nullptr);
+        disconnect(service, &PersonalService::doBuyFinished, this, answer);
+        tell(this, failure.title() + QStringLiteral("：") + failure.reason());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
+#include "PersonalService.h"
 #include "SAdInfo.h"
 
 #include <QList>
@@ -14,7 +15,6 @@
 #include <memory>
 
 class DownSongImageThread;
-class PersonalService;
 class QTableWidgetItem;
 struct SongDetailsForm;
 
@@ -81,6 +81,8 @@ public slots:
     void slotGetPressentListFinished(QString json, bool isSuccess);
     void doPerssentFinished(QString json, bool isSuccess);
     void OnDownImageOk(QString path);
+    // A buy or a comment that never got its answer ends as a failed one.
+    void slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure);
 
 private:
     // The chapters a download is about, taken when its buy is requested: the answer may
@@ -112,6 +114,8 @@ private:
     DownloadOrder allOrder;      // download all: asked for, then being handed over
     DownloadOrder selectedOrder; // download selected: asked for
     int downAllPosition = 0;
+    void (SongDetailsWidget::*pendingBuy)(QString, bool) = nullptr; // the buy answer awaited
+    bool commentPending = false;
     QTimer downAllTimer;
 
     PersonalService *service = nullptr;              // the shared one

@@ -384,14 +384,15 @@ private Q_SLOTS:
     void failures_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("unreachable") << 0;
-        QTest::newRow("HTTP 404") << 1;
-        QTest::newRow("not SOAP") << 2;
-        QTest::newRow("dropped") << 3;
-        QTest::newRow("never answers") << 4;
+        QTest::addColumn<int>("failure"); // the ServiceFailure kind the object reports
+        QTest::newRow("unreachable") << 0 << int(ServiceFailure::Network);
+        QTest::newRow("HTTP 404") << 1 << int(ServiceFailure::HttpStatus);
+        QTest::newRow("not SOAP") << 2 << int(ServiceFailure::BadAnswer);
+        QTest::newRow("dropped") << 3 << int(ServiceFailure::Network);
+        QTest::newRow("never answers") << 4 << int(ServiceFailure::Network);
         // A hostile length is a failure, never a size to allocate (caught by the sanitizer build).
-        QTest::newRow("negative length") << 5;
-        QTest::newRow("length past any answer") << 6;
+        QTest::newRow("negative length") << 5 << int(ServiceFailure::HttpStatus);
+        QTest::newRow("length past any answer") << 6 << int(ServiceFailure::BadAnswer);
     }
 
     // Every failure: exactly one completion with empty result, error flag and a text,
@@ -399,6 +400,7 @@ private Q_SLOTS:
     void failures()
     {
         QFETCH(int, kind);
+        QFETCH(int, failure);
         AureloService::setTimeouts(3000, 800);
         QString url;
         HttpFixture::Reply reply = soapReply("not found", 404);
@@ -421,11 +423,18 @@ private Q_SLOTS:
         AllSpies spies(s);
         QSignalSpy ended(s, &AureloService::ended_GetNewest);
         QSignalSpy destroyed(s, &QObject::destroyed);
+        // The reason is read in the receiver, while the object is still there.
+        ServiceFailure reported;
+        connect(s, &AureloService::ended_GetNewest, this, [&reported, s] { reported = s->failure(); });
         QVERIFY(s->start_GetNewest(1));
         QVERIFY(ended.wait(15000));
         QCOMPARE(ended.at(0).at(0).toString(), QString());
         QCOMPARE(ended.at(0).at(1).toBool(), true);
         QVERIFY(!ended.at(0).at(2).toString().isEmpty());
+        QTRY_VERIFY(reported.isFailure());
+        QCOMPARE(int(reported.kind), failure);
+        if (kind == 1)
+            QCOMPARE(reported.httpStatus, 404);
         QTRY_VERIFY(s.isNull());
         QCOMPARE(destroyed.count(), 1);
         QCOMPARE(spies.total(), 1); // counted before deletion: the spies are gone with it

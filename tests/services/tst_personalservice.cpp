@@ -2,11 +2,13 @@
 #include "HttpFixture.h"
 #include "MessageBoxHelper.h"
 #include "PersonalService.h"
+#include "ServicePrompt.h"
 #include "UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include "WebApiRequest.h"
 #include <QUrl>
@@ -325,6 +327,72 @@ private Q_SLOTS:
         QTRY_COMPARE(m_fixture.requestCount(), 1);
         QTest::qWait(300);
         QCOMPARE(done.count(), 0);
+    }
+
+    // Every request ends: its completion signal, or the failure signal with the request's
+    // kind and why.
+    void failureEndsWithAReason_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nothing listens
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("error status") << 500 << QByteArray("{\"status\":\"true\"}")
+                                      << int(ServiceFailure::HttpStatus) << QStringLiteral("HTTP 500");
+        QTest::newRow("unreadable answer") << 200 << QByteArray("<html>maintenance</html>")
+                                           << int(ServiceFailure::BadAnswer) << QStringLiteral("无法读取");
+        QTest::newRow("no connection") << 0 << QByteArray() << int(ServiceFailure::Network)
+                                       << QStringLiteral("网络错误");
+    }
+
+    void failureEndsWithAReason()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, reasonPart);
+        if (status == 0) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            m_service->setApiBase(QStringLiteral("http://127.0.0.1:%1/index.php?s=Home/Json/").arg(probe.serverPort()));
+        } else {
+            reply(QStringLiteral("doSearch"), body, status);
+        }
+        QSignalSpy done(m_service.get(), &PersonalService::signalSearchFinished);
+        QSignalSpy failed(m_service.get(), &PersonalService::signalRequestFailed);
+        m_service->search(QStringLiteral("书"));
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).value<PersonalService::RequestKind>(), PersonalService::Search);
+        const ServiceFailure failure = failed.at(0).at(1).value<ServiceFailure>();
+        QCOMPARE(int(failure.kind), kind);
+        QVERIFY2(failure.reason().contains(reasonPart), qPrintable(failure.reason()));
+        QCOMPARE(failure.title(), kind == ServiceFailure::Network ? QStringLiteral("无法连接服务器")
+                                                                   : QStringLiteral("加载失败"));
+        QCOMPARE(done.count(), 0);
+        QVERIFY(MessageBoxHelper::shown().isEmpty());
+    }
+
+    // The service asks through the installed prompt, never with a box of its own.
+    void buyQuestionsGoThroughThePrompt()
+    {
+        struct Recorder : ServicePrompt
+        {
+            QStringList told;
+            void inform(const QString &title, const QString &text) override { told << title + QLatin1Char('/') + text; }
+            bool confirm(const QString &title, const QString &text) override
+            {
+                told << title + QLatin1Char('/') + text;
+                return false;
+            }
+        } recorder;
+        ServicePrompt::install(&recorder);
+        signInOwning({QStringLiteral("12")});
+        QSignalSpy bought(m_service.get(), &PersonalService::doBuyFinished);
+        m_service->buyBook(QStringLiteral("12"));
+        ServicePrompt::install(nullptr);
+        QCOMPARE(recorder.told, QStringList{QStringLiteral("提示/已购买过，不需再次购买！")});
+        QCOMPARE(bought.count(), 1);
+        QVERIFY(MessageBoxHelper::shown().isEmpty());
     }
 
     void buyBookAlreadyBought()

@@ -4,6 +4,7 @@
 #include "MyTableWidget.h"
 #include "OnlinePanel.h"
 #include "PersonalService.h"
+#include "RunAgain.h"
 #include "ServerHarness.h"
 #include "SongDetailsWidget.h"
 
@@ -220,12 +221,7 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("AURELO_SITE_BASE"), server.siteBase());
         env.insert(QStringLiteral("AURELO_ACCOUNT_BASE"), server.siteBase());
         env.insert(QStringLiteral("AURELO_CATALOGUE_URL"), server.soapEndpoint());
-        QProcess self;
-        self.setProcessEnvironment(env);
-        self.setProcessChannelMode(QProcess::ForwardedChannels);
-        self.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
-        self.waitForFinished(-1);
-        return self.exitStatus() == QProcess::NormalExit ? self.exitCode() : 1;
+        return runAgainWith(env);
     }
     QApplication app(argc, argv);
     TestOnlinePanel test;

@@ -109,6 +109,7 @@ private slots:
     void downloadSelectedNothingTicked();
     void buyThenSwitchBook();
     void buyFailureShowsInfo();
+    void buyWithoutAnswerSaysWhy();
 };
 
 void TestSongDetails::initTestCase()
@@ -372,6 +373,26 @@ void TestSongDetails::buyFailureShowsInfo()
     reply(QStringLiteral("doBuy"), R"({"status":"true"})");
 }
 
+// The site never answers the buy (here: an error status): the box says why, instead of the
+// page waiting silently.
+void TestSongDetails::buyWithoutAnswerSaysWhy()
+{
+    {
+        QMutexLocker lock(&mutex);
+        replies.remove(QStringLiteral("getDD"));
+    }
+    page->showBook(makeBook(QStringLiteral("31"), QStringLiteral("无回答"), kTenEntries));
+    page->on_downAllBtn_clicked();
+    QTRY_COMPARE(MessageBoxHelper::shown().size(), 1);
+    QVERIFY2(shownTexts().at(0).startsWith(QStringLiteral("加载失败：服务器返回 HTTP 404")), qPrintable(shownTexts().at(0)));
+    QCOMPARE(MessageBoxHelper::shown().at(0).title, QStringLiteral("提示"));
+    reply(QStringLiteral("getDD"), R"({"deruvo":"500"})");
+    // The next buy is answered as usual.
+    page->on_downAllBtn_clicked();
+    QTRY_COMPARE(MessageBoxHelper::shown().size(), 2);
+    QCOMPARE(shownTexts().at(1), QStringLiteral("即将开始下载！"));
+}
+
 void TestSongDetails::comments_data()
 {
     QTest::addColumn<QString>("json");
@@ -412,6 +433,8 @@ void TestSongDetails::postComment_data()
     QTest::newRow("empty is sent") << "   " << QByteArray(R"({"status":"true"})") << "评论成功！" << "";
     QTest::newRow("trimmed") << " 好 听 \n" << QByteArray(R"({"status":"true"})") << "评论成功！" << "";
     QTest::newRow("refused") << "好" << QByteArray(R"({"status":"false"})") << "评论失败！" << "好";
+    // No answer to read (the fixture has no route: an error status) ends the same way.
+    QTest::newRow("site error") << "好" << QByteArray() << "评论失败！" << "好";
 }
 
 void TestSongDetails::postComment()
@@ -420,7 +443,12 @@ void TestSongDetails::postComment()
     QFETCH(QByteArray, answer);
     QFETCH(QString, told);
     QFETCH(QString, left);
-    reply(QStringLiteral("postComment"), answer);
+    if (answer.isEmpty()) {
+        QMutexLocker lock(&mutex);
+        replies.remove(QStringLiteral("postComment"));
+    } else {
+        reply(QStringLiteral("postComment"), answer);
+    }
     page->showBook(makeBook(QStringLiteral("40"), QStringLiteral("评论"), {}));
     page->form()->commentEdit->setPlainText(typed);
     page->on_postCommentBtn_clicked();
