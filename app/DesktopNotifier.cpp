@@ -24,8 +24,7 @@ void DesktopNotifier::notify(const QString &summary, const QString &body)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    // The installed package's entry and icon carry its app id; the folder build's are per user.
-    const QString entry = AppPaths::packaged() ? QStringLiteral("net.aurelo.Player") : QStringLiteral("aurelo-player");
+    const QString entry = AppPaths::desktopEntryId();
     call << QStringLiteral("Aurelo听书") << uint(0) << entry << summary << body << QStringList()
          << QVariantMap{{QStringLiteral("desktop-entry"), entry}} << int(-1);
     bus.asyncCall(call);

@@ -1,5 +1,7 @@
 #include "MprisRootAdaptor.h"
 
+#include "AppPaths.h"
+
 #include <QWidget>
 
 MprisRootAdaptor::MprisRootAdaptor(QObject *object, QWidget *window) : QDBusAbstractAdaptor(object), m_window(window)
@@ -14,7 +16,7 @@ QString MprisRootAdaptor::identity() const
 QString MprisRootAdaptor::desktopEntry() const
 {
     // The entry that registers the aurelo:// scheme, without ".desktop".
-    return QStringLiteral("aurelo-player");
+    return AppPaths::desktopEntryId();
 }
 
 void MprisRootAdaptor::Raise()

@@ -1,5 +1,6 @@
 #include "SleepInhibitor.h"
 
+#include "AppPaths.h"
 #include "NowPlaying.h"
 
 #include <QDBusConnection>
@@ -63,7 +64,7 @@ void SleepInhibitor::inhibit(Holder &holder)
     QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusMessage call = QDBusMessage::createMethodCall(holder.service, holder.path, holder.interface, holder.inhibit);
     if (holder.service == QLatin1String("org.gnome.SessionManager"))
-        call << QStringLiteral("aurelo-player") << uint(0) << reason() << kInhibitSuspend;
+        call << AppPaths::desktopEntryId() << uint(0) << reason() << kInhibitSuspend;
     else
         call << QStringLiteral("Aurelo听书") << reason();
     holder.pending = true;

@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
         return 0;
 
     SingleApplication app(argc, argv, instanceKey());
+    QGuiApplication::setDesktopFileName(AppPaths::desktopEntryId());
     const QString arg = QCoreApplication::arguments().value(1); // empty when there is none
     if (app.isRunning()) {
         if (Startup::carriesLink(arg))

@@ -48,6 +48,11 @@ QString AppPaths::skinSource()
     return sharedFolder() + QStringLiteral("/skin/2.png");
 }
 
+QString AppPaths::desktopEntryId()
+{
+    return packaged() ? QStringLiteral("net.aurelo.Player") : QStringLiteral("aurelo-player");
+}
+
 QString AppPaths::sharedFolder()
 {
     // The executable sits in <prefix>/bin.

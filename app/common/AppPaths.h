@@ -37,4 +37,9 @@ public:
 
     // Read-only files installed with the package: <prefix>/share/aurelo.
     static QString sharedFolder();
+
+    // The desktop entry's id without ".desktop": the package's app id "net.aurelo.Player",
+    // or "aurelo-player", the entry the folder build writes for the user. The desktop's media
+    // controls, notifications and session manager know the player by it.
+    static QString desktopEntryId();
 };
