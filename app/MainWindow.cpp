@@ -540,12 +540,12 @@ void MainWindow::slotGetAlbum(QString res, bool isError, QString errStr)
     if (isError || !readAlbum(res, &book))
         return;
     const QString first = firstChapterAddress(book);
-    if (first.startsWith(QLatin1String("http")))
-        history->OnAddPlayList(book.title, QString(), book);
+    if (playableChapterAddress(first).isEmpty())
+        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("加载播放，播放路径不正确！"));
     else if (first.startsWith(QLatin1Char('.')))
         history->OnAddPlayList(book.title, QStringLiteral("/"), book);
     else
-        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("加载播放，播放路径不正确！"));
+        history->OnAddPlayList(book.title, QString(), book);
 }
 
 void MainWindow::slot_getAdFinished(QVector<SAdInfo> info)

@@ -73,6 +73,7 @@ void PersonalService::login(const QString &username, const QString &password)
     m_userName.clear();
     m_currentBookId.clear();
     m_balance = 0;
+    m_balanceKnown = false;
     m_boughtIds.clear();
     get(Login, QStringLiteral("doLogin"),
         {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
@@ -180,7 +181,7 @@ void PersonalService::httpFinished(QNetworkReply *reply)
             const UserInfo user = readLoginUser(object);
             m_loggedIn = true;
             m_userName = user.username;
-            m_balance = user.jifen;
+            takeBalance(object.value(QStringLiteral("user")).toObject().value(QStringLiteral("jifen")));
         }
         emit loginFinished(json);
         break;
@@ -194,8 +195,8 @@ void PersonalService::httpFinished(QNetworkReply *reply)
         }
         break;
     case Balance:
-        m_balance = jsonNumber(object.value(QStringLiteral("deruvo")));
-        emit signalUpdateDerUvo(m_balance);
+        if (takeBalance(object.value(QStringLiteral("deruvo"))))
+            emit signalUpdateDerUvo(m_balance);
         break;
     case BuyCheck:
         handleBuyCheck(object);
@@ -231,13 +232,23 @@ void PersonalService::httpFinished(QNetworkReply *reply)
     }
 }
 
+bool PersonalService::takeBalance(const QJsonValue &value)
+{
+    bool ok = false;
+    const int balance = jsonText(value).trimmed().toInt(&ok, 10);
+    m_balanceKnown = ok;
+    if (ok)
+        m_balance = balance;
+    return ok;
+}
+
 // One step of the buy flow: first the balance (getDD), then the price (getPrice), then
 // either doBuy or the questions.
 void PersonalService::handleBuyCheck(const QJsonObject &object)
 {
     const QString deruvo = jsonText(object.value(QStringLiteral("deruvo")));
     if (!deruvo.isEmpty()) {
-        m_balance = readNumber(deruvo);
+        takeBalance(object.value(QStringLiteral("deruvo")));
         emit signalBuyBookGetPrice();
         return;
     }
@@ -251,7 +262,8 @@ void PersonalService::handleBuyCheck(const QJsonObject &object)
         if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), confirm,
                                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
             return;
-        if (m_balance < price) {
+        // An unknown balance refuses nothing: the service decides.
+        if (m_balanceKnown && m_balance < price) {
             const QString topUp = QStringLiteral("听豆不够，当前听豆为") + QString::number(m_balance) +
                                   QStringLiteral("是否进入充值？");
             if (MessageBoxHelper::information(nullptr, QStringLiteral("提示"), topUp,

@@ -273,6 +273,7 @@ void OnlinePanel::onGetCatEnd(QString res, bool isError, QString errStr)
     m_groups = groupClasses(classes);
     for (const CategoryGroup &group : std::as_const(m_groups)) {
         auto *heading = new QLabel(group.name, m_catColumn);
+        heading->setTextFormat(Qt::PlainText);
         heading->setStyleSheet(QStringLiteral("background-color: rgba(255,255,255,20);"));
         heading->setMinimumHeight(18);
         m_catLayout->addWidget(heading);
@@ -596,13 +597,6 @@ void OnlinePanel::OnReturnSongList()
 
 void OnlinePanel::showMainAd(QVector<SAdInfo> info)
 {
-    for (const SAdInfo &ad : std::as_const(info)) {
-        if (ad.position != QLatin1String("main"))
-            continue;
-        const QPixmap image(ad.imagePath);
-        m_adMainLabel->setPixmap(image.isNull() ? QPixmap()
-                                                : image.scaled(m_adMainLabel->size(), Qt::IgnoreAspectRatio,
-                                                               Qt::SmoothTransformation));
-        m_adMainLabel->setLink(ad.position, ad.link);
-    }
+    for (const SAdInfo &ad : std::as_const(info))
+        m_adMainLabel->showAd(ad);
 }

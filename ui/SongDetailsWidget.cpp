@@ -173,13 +173,8 @@ void SongDetailsWidget::setCover(QPixmap cover)
 
 void SongDetailsWidget::showMidAd(QVector<SAdInfo> info)
 {
-    for (const SAdInfo &ad : info) {
-        if (ad.position != QLatin1String("mid"))
-            continue;
-        const QPixmap image(ad.imagePath);
-        ui->adMidLabel->setPixmap(image.scaled(ui->adMidLabel->size(), Qt::IgnoreAspectRatio));
-        ui->adMidLabel->setLink(ad.position, ad.link);
-    }
+    for (const SAdInfo &ad : std::as_const(info))
+        ui->adMidLabel->showAd(ad);
 }
 
 // --- play ---------------------------------------------------------------------------------
@@ -188,13 +183,14 @@ void SongDetailsWidget::on_playAllBtn_clicked()
 {
     if (chapters.isEmpty())
         return;
+    // The same rule as playing selected chapters and downloading them.
     const QString &first = chapters.first().url;
-    if (first.startsWith(QLatin1String("http")))
-        emit signal_playStory(book.title, QString(), book);
+    if (playableChapterAddress(first).isEmpty())
+        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("播放路径不正确！"));
     else if (first.startsWith(QLatin1Char('.')))
         emit signal_playStory(book.title, QStringLiteral("/"), book);
     else
-        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("播放路径不正确！"));
+        emit signal_playStory(book.title, QString(), book);
 }
 
 void SongDetailsWidget::OnStartPlay()
@@ -204,7 +200,7 @@ void SongDetailsWidget::OnStartPlay()
         if (chapter.cell->checkState() != Qt::Checked)
             continue;
         anyChecked = true;
-        const QString address = resolveChapterAddress(chapter.url);
+        const QString address = playableChapterAddress(chapter.url);
         if (!address.isEmpty())
             emit signal_playStory(book.title, address, book);
     }
@@ -257,7 +253,7 @@ bool SongDetailsWidget::buyAnswered(void (SongDetailsWidget::*answer)(QString, b
 
 bool SongDetailsWidget::handOver(const DownloadOrder &order, int index)
 {
-    const QString address = resolveChapterAddress(order.urls.at(index));
+    const QString address = playableChapterAddress(order.urls.at(index));
     if (address.isEmpty())
         return false;
     if (ListHost *host = ListHost::instance())

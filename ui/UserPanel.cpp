@@ -35,6 +35,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text = QString()
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText); // the values are the account site's words, never markup
     return l;
 }
 
@@ -245,11 +246,6 @@ void UserPanel::OnListViewClicked(const QModelIndex &index)
 
 void UserPanel::showPersonalAd(QVector<SAdInfo> info)
 {
-    for (const SAdInfo &ad : info) {
-        if (ad.position != QLatin1String("personal"))
-            continue;
-        const QPixmap image(ad.imagePath);
-        adPersonalLabel->setPixmap(image.scaled(adPersonalLabel->size(), Qt::IgnoreAspectRatio));
-        adPersonalLabel->setLink(ad.position, ad.link);
-    }
+    for (const SAdInfo &ad : std::as_const(info))
+        adPersonalLabel->showAd(ad);
 }
