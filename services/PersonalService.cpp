@@ -18,6 +18,7 @@ namespace {
 // The kind of the request that produced a reply travels with the reply itself, so that
 // overlapping requests on one instance are each read the right way.
 const char *const kKindProperty = "aureloRequestKind";
+const char *const kSupersededProperty = "aureloSuperseded";
 
 // Values go into addresses and form bodies percent-encoded, so that "&", "#", "+", "%"
 // and non-ASCII text arrive intact.
@@ -64,7 +65,8 @@ void PersonalService::send(RequestKind kind, const QString &action, const QList<
     QString text = m_apiBase + action;
     for (const auto &item : query)
         text += QLatin1Char('&') + item.first + QLatin1Char('=') + encoded(item.second);
-    tag(m_manager->get(QNetworkRequest(QUrl(text))), kind);
+    m_lastReply = m_manager->get(QNetworkRequest(QUrl(text)));
+    tag(m_lastReply, kind);
 }
 
 void PersonalService::login(const QString &username, const QString &password)
@@ -138,7 +140,14 @@ void PersonalService::getFavorite()
 
 void PersonalService::search(const QString &keyword)
 {
+    // Only the latest search is answered: an earlier one still under way is given up, so
+    // that its answer can never arrive after (and replace) the newer one.
+    if (m_searchReply) {
+        m_searchReply->setProperty(kSupersededProperty, true);
+        m_searchReply->abort();
+    }
     get(Search, QStringLiteral("doSearch"), {{QStringLiteral("q"), keyword}});
+    m_searchReply = m_lastReply;
 }
 
 void PersonalService::sendPresent(const QString &bookId, const QString &typeId)
@@ -161,6 +170,8 @@ void PersonalService::getHotCast()
 void PersonalService::httpFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (reply->property(kSupersededProperty).toBool())
+        return; // given up for a newer request of its kind: no answer at all
     if (reply->error() != QNetworkReply::NoError)
         return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -100,6 +101,8 @@ private:
     void tag(QNetworkReply *reply, RequestKind kind);
 
     QNetworkAccessManager *m_manager = nullptr; // child
+    QPointer<QNetworkReply> m_lastReply;   // the request last sent
+    QPointer<QNetworkReply> m_searchReply; // the latest search, until answered
     RequestKind m_requestKind = NoRequest;
     bool m_loggedIn = false;
     int m_balance = 0;

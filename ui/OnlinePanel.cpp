@@ -248,6 +248,8 @@ int OnlinePanel::currentView() const { return m_stack->currentIndex(); }
 
 void OnlinePanel::showPanelView(View view)
 {
+    if (view != DetailsView)
+        m_albumRequest = nullptr; // the page is left: an album still to come is not shown
     m_stack->setCurrentIndex(view);
     const bool list = view == BookListView;
     m_frame->setVisible(list);
@@ -370,16 +372,39 @@ void OnlinePanel::OnRankingCellClick(const QModelIndex &index)
         return;
     showBookListView(true);
     clearBookList();
-    for (const QString &bookId : m_hotCasts.at(cast).bookIds) {
+    dropNarratorRequests();
+    m_castQueue = m_hotCasts.at(cast).bookIds;
+    requestNarratorAlbums();
+}
+
+void OnlinePanel::dropNarratorRequests()
+{
+    // Requests of an earlier click are given up; their answers are no longer listened to.
+    for (QObject *client : std::as_const(m_castRequests)) {
+        disconnect(client, nullptr, this, nullptr);
+        static_cast<AureloService *>(client)->abandon();
+    }
+    m_castRequests.clear();
+    m_castQueue.clear();
+}
+
+void OnlinePanel::requestNarratorAlbums()
+{
+    while (m_castRequests.size() < kNarratorRequestsInFlight && !m_castQueue.isEmpty()) {
         auto *client = new AureloService;
         connect(client, &AureloService::ended_GetAlbum, this, &OnlinePanel::slot_getHotCastSong);
-        if (!client->start_GetAlbum(bookId))
+        if (client->start_GetAlbum(m_castQueue.takeFirst()))
+            m_castRequests.insert(client);
+        else
             delete client;
     }
 }
 
 void OnlinePanel::slot_getHotCastSong(QString res, bool isError, QString)
 {
+    if (sender() && !m_castRequests.remove(sender()))
+        return; // an answer for a list no longer shown
+    requestNarratorAlbums();
     BookEntity book;
     if (isError || !readAlbum(res, &book))
         return;
@@ -431,6 +456,7 @@ void OnlinePanel::OnShowSongList()
     const auto category = m_radioCategories.constFind(qobject_cast<QAbstractButton *>(sender()));
     if (category == m_radioCategories.constEnd())
         return;
+    dropNarratorRequests();
     m_pager.selectCategory(*category);
     setCurrentPage(1);
     requestBookList();
@@ -531,6 +557,7 @@ void OnlinePanel::slotSearchFinished(QString json, bool isSuccess)
 {
     disconnect(PersonalService::instance(), &PersonalService::signalSearchFinished, this,
                &OnlinePanel::slotSearchFinished);
+    dropNarratorRequests();
     clearBookList();
     QJsonObject object;
     if (!isSuccess || !parseJsonObject(json, &object))
@@ -553,22 +580,27 @@ void OnlinePanel::slot_JumpToDownPage(QString id) { openBook(id); }
 
 void OnlinePanel::openBook(const QString &id)
 {
+    showPanelView(DetailsView);
     auto *client = new AureloService;
     connect(client, &AureloService::ended_GetAlbum, this, &OnlinePanel::OnGetAlum);
-    if (!client->start_GetAlbum(id))
+    if (!client->start_GetAlbum(id)) {
         delete client;
-    showPanelView(DetailsView);
+        return;
+    }
+    m_albumRequest = client;
 }
 
 void OnlinePanel::OnGetAlum(QString res, bool isError, QString errStr)
 {
+    // Only the answer for the book the page is waiting for is shown.
+    if (sender() && sender() != m_albumRequest)
+        return;
+    m_albumRequest = nullptr;
     BookEntity book;
     if (isError || !readAlbum(res, &book)) {
         qCDebug(lcCatalogue) << "album ignored" << errStr;
         return;
     }
-    // The catalogue panel shows only real chapter lines.
-    book.chapters.removeAll(QString());
     m_detailsCoverPath = book.coverPath;
     const auto row = m_pathToIndex.constFind(book.coverPath);
     if (!book.coverPath.isEmpty() && row != m_pathToIndex.constEnd() && !m_covers.value(*row).isNull()

@@ -282,17 +282,25 @@ void SongDetailsWidget::downAll(QString json, bool isSuccess)
 {
     if (!buyAnswered(&SongDetailsWidget::downAll, json, isSuccess))
         return;
-    downAllPosition = 0;
-    downAllTimer.start(1000);
+    // A book bought while another is still being handed over waits for its turn.
+    handOverQueue.append(allOrder);
+    if (!downAllTimer.isActive()) {
+        downAllPosition = 0;
+        downAllTimer.start(1000);
+    }
 }
 
 void SongDetailsWidget::slotDownAllTimer()
 {
-    if (downAllPosition >= allOrder.urls.size()) {
+    while (!handOverQueue.isEmpty() && downAllPosition >= handOverQueue.first().urls.size()) {
+        handOverQueue.removeFirst();
+        downAllPosition = 0;
+    }
+    if (handOverQueue.isEmpty()) {
         downAllTimer.stop();
         return;
     }
-    handOver(allOrder, downAllPosition++);
+    handOver(handOverQueue.first(), downAllPosition++);
 }
 
 void SongDetailsWidget::downSingle(QString json, bool isSuccess)

@@ -46,6 +46,8 @@ public:
     };
     const QList<ChapterLink> &chapterLinks() const { return chapters; }
     const QList<PresentRecord> &presents() const { return presentList; }
+    // The bought books whose chapters are still being handed over to the downloads.
+    int ordersBeingHandedOver() const { return int(handOverQueue.size()); }
 
 signals:
     void signal_returnList();
@@ -109,9 +111,10 @@ private:
     QList<ChapterLink> chapters;
     QList<PresentRecord> presentList;
 
-    DownloadOrder allOrder;      // download all: asked for, then being handed over
+    DownloadOrder allOrder;      // download all: asked for
     DownloadOrder selectedOrder; // download selected: asked for
-    int downAllPosition = 0;
+    QList<DownloadOrder> handOverQueue; // bought books being handed over, one after another
+    int downAllPosition = 0;     // into the first order of handOverQueue
     QTimer downAllTimer;
 
     PersonalService *service = nullptr;              // the shared one
