@@ -109,6 +109,7 @@ private slots:
     void downloadSelectedNothingTicked();
     void buyThenSwitchBook();
     void buyFailureShowsInfo();
+    void downloadAllWhileHandingOver();
 };
 
 void TestSongDetails::initTestCase()
@@ -370,6 +371,39 @@ void TestSongDetails::buyFailureShowsInfo()
     QTest::qWait(1200);
     QVERIFY(host->downloads.isEmpty());
     reply(QStringLiteral("doBuy"), R"({"status":"true"})");
+}
+
+// A second "download all" while the first book is being handed over: a book whose buy
+// fails hands over nothing and takes nothing away; a bought one follows the first.
+void TestSongDetails::downloadAllWhileHandingOver()
+{
+    const auto book = [](const char *id, const char *dir, int count) {
+        QStringList chapters;
+        for (int i = 1; i <= count; ++i)
+            chapters << QStringLiteral("第%1集,./%2/%1.mp3").arg(i).arg(QLatin1String(dir));
+        return makeBook(QLatin1String(id), QLatin1String(id), chapters);
+    };
+    page->showBook(book("41", "a", 4));
+    page->on_downAllBtn_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 1, 3000);
+
+    reply(QStringLiteral("doBuy"), R"({"status":"false","msg":"","info":"购买失败"})");
+    page->showBook(book("42", "b", 2));
+    page->on_downAllBtn_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(shownTexts().contains(QStringLiteral("购买失败")), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 2, 3000);
+
+    reply(QStringLiteral("doBuy"), R"({"status":"true"})");
+    page->showBook(book("43", "c", 2));
+    page->on_downAllBtn_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 6, 10000);
+    QTest::qWait(1500);
+    QStringList got;
+    for (const auto &d : host->downloads)
+        got << d.id + QLatin1Char(' ') + d.url;
+    QCOMPARE(got, (QStringList{"41 " + site("/a/1.mp3"), "41 " + site("/a/2.mp3"), "41 " + site("/a/3.mp3"),
+                               "41 " + site("/a/4.mp3"), "43 " + site("/c/1.mp3"), "43 " + site("/c/2.mp3")}));
+    QCOMPARE(page->ordersBeingHandedOver(), 0);
 }
 
 void TestSongDetails::comments_data()
