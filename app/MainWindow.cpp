@@ -207,12 +207,14 @@ void MainWindow::setUpListeningComforts()
 
 MainWindow::~MainWindow()
 {
-    // An album request still under way is given up and released with the window.
+    // An album request still under way is given up and released with the window. A call
+    // still connecting or sending does not look at being given up: after a second it is
+    // left to end by itself (its time-outs bound it), and it then deletes itself.
     if (albumClient) {
         disconnect(albumClient, nullptr, this, nullptr);
         albumClient->abandon();
-        albumClient->wait();
-        delete albumClient;
+        if (albumClient->wait(kAbandonedWaitMs))
+            delete albumClient;
     }
     if (ListHost::instance() == this)
         ListHost::setInstance(nullptr);

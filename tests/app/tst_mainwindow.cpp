@@ -31,6 +31,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QScopeGuard>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 Q_DECLARE_METATYPE(PanelTab)
@@ -567,31 +572,57 @@ private slots:
     void albumRequestReleased_data()
     {
         QTest::addColumn<QString>("album");
-        QTest::newRow("empty id") << QString();
-        QTest::newRow("answer never comes") << QStringLiteral("12345");
+        QTest::addColumn<bool>("neverAccepted"); // the service's queue of connections is full
+        QTest::newRow("empty id") << QString() << false;
+        QTest::newRow("answer never comes") << QStringLiteral("12345") << false;
+        QTest::newRow("connection never accepted") << QStringLiteral("12345") << true;
     }
 
     void albumRequestReleased()
     {
         QFETCH(QString, album);
+        QFETCH(bool, neverAccepted);
         HttpFixture service;
         service.fallback([](const HttpFixture::Request &) {
             HttpFixture::Reply reply;
             reply.stall = true;
             return reply;
         });
-        AureloService::setDefaultEndpoint(service.baseUrl() + QStringLiteral("/AureloServiceAndroid.asmx"));
+        // A loopback listener that never accepts, its queue filled by one waiting client:
+        // a further connection attempt hangs until the connect time-out.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int waiting = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        QVERIFY(::connect(waiting, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        const auto closeSockets = qScopeGuard([&] {
+            ::close(waiting);
+            ::close(listener);
+            AureloService::setTimeouts(15000, 30000);
+        });
+        const QString endpoint = neverAccepted ? QStringLiteral("http://127.0.0.1:%1/x").arg(ntohs(address.sin_port))
+                                               : service.baseUrl() + QStringLiteral("/AureloServiceAndroid.asmx");
+        AureloService::setDefaultEndpoint(endpoint);
+        AureloService::setTimeouts(4000, 4000);
         window->loadAlbum(album);
         AureloService::setDefaultEndpoint(QString());
         const QPointer<const AureloService> request = window->albumRequest();
         QCOMPARE(request.isNull(), album.isEmpty());
-        if (!album.isEmpty())
+        if (!album.isEmpty() && !neverAccepted)
             QTRY_COMPARE(service.requestCount(), 1);
+        if (neverAccepted)
+            QTest::qWait(300); // connecting
         QElapsedTimer timer;
         timer.start();
         window.reset();
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(request.isNull());
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        // A call left connecting ends at its time-out and releases itself.
+        QTRY_VERIFY_WITH_TIMEOUT(request.isNull(), 10000);
     }
 
     void detailPageJumpSlidesBackToOnline()
