@@ -1,7 +1,11 @@
 #include "AureloService.h"
 #include "BackgroundStart.h"
 #include "CSystemTray.h"
+#include "CAdLabel.h"
 #include "HttpFixture.h"
+#include "LoginDialog.h"
+#include "OnlinePanel.h"
+#include "SongDetailsWidget.h"
 #include "ListLocal.h"
 #include "ForumPanel.h"
 #include "MainWindow.h"
@@ -623,6 +627,49 @@ private slots:
         QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
         // A call left connecting ends at its time-out and releases itself.
         QTRY_VERIFY_WITH_TIMEOUT(request.isNull(), 10000);
+    }
+
+    // The advertisement list reaches the strips of the catalogue panel, the book page and
+    // the account panel, each taking its own position's picture and link.
+    void advertisementsReachTheThreePanels()
+    {
+        QVector<SAdInfo> info;
+        for (const char *position : {"main", "mid", "personal"}) {
+            QImage picture(16, 8, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            const QString file = QDir::current().filePath(QLatin1String(position) + QStringLiteral(".png"));
+            QVERIFY(picture.save(file));
+            info.append({QLatin1String(position), QString(), file,
+                         QStringLiteral("http://ad.example/") + QLatin1String(position)});
+        }
+        window->slot_getAdFinished(info);
+        for (const char *name : {"adMainLabel", "adMidLabel", "adPersonalLabel"}) {
+            auto *label = window->findChild<CAdLabel *>(QLatin1String(name));
+            QVERIFY2(label, name);
+            QVERIFY2(!label->pixmap().isNull(), name);
+            QCOMPARE(label->pixmap().size(), label->size());
+        }
+        QCOMPARE(window->findChild<CAdLabel *>(QStringLiteral("adMainLabel"))->link(QStringLiteral("main")),
+                 QStringLiteral("http://ad.example/main"));
+        QCOMPARE(window->findChild<CAdLabel *>(QStringLiteral("adMidLabel"))->link(QStringLiteral("mid")),
+                 QStringLiteral("http://ad.example/mid"));
+        QCOMPARE(window->findChild<CAdLabel *>(QStringLiteral("adPersonalLabel"))->link(QStringLiteral("personal")),
+                 QStringLiteral("http://ad.example/personal"));
+    }
+
+    // A catalogue action that needs a signed-in user shows the login dialog.
+    void needLoginShowsTheDialog()
+    {
+        auto *dialog = window->findChild<LoginDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        auto *online = qobject_cast<OnlinePanel *>(window->panelFor(TabOnline));
+        QVERIFY(online);
+        emit online->signalNeedLogin();
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->hide();
+        emit SongDetailsWidget::instance()->signalNotLogin(); // the book page's comment or present
+        QTRY_VERIFY(dialog->isVisible());
     }
 
     void detailPageJumpSlidesBackToOnline()
