@@ -94,6 +94,11 @@ UserPanel::UserPanel(QWidget *parent)
 
 UserPanel::~UserPanel() = default;
 
+const AureloService *UserPanel::albumRequest() const
+{
+    return albumClient;
+}
+
 void UserPanel::setupUi()
 {
     setObjectName(QStringLiteral("userPanel"));

@@ -291,6 +291,15 @@ private slots:
         QCOMPARE(ui->playProgressSlider->value(), value);
     }
 
+    // Titles come from the service: shown as plain text.
+    void storyTitleIsPlainText()
+    {
+        const QString title = QStringLiteral("<b>第一章</b><img src=\"file:///etc/hostname\">");
+        window->OnChangeStoryTitle(title, QStringLiteral("00:00:01"), QStringLiteral("60"));
+        QCOMPARE(ui->label_play_title->text(), title);
+        QCOMPARE(ui->label_play_title->textFormat(), Qt::PlainText);
+    }
+
     void currentSecondAndSeek()
     {
         window->OnChangeStoryTitle(QStringLiteral("t"), QStringLiteral("00:00:00"), QStringLiteral("7200"));
