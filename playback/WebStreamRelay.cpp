@@ -11,13 +11,6 @@
 #include <QUuid>
 #include <mutex>
 
-namespace {
-
-// How long a closing relay waits for its thread before leaving it.
-constexpr int kClosingWaitMs = 2000;
-
-} // namespace
-
 std::shared_ptr<WebStreamRelay> WebStreamRelay::shared()
 {
     static std::mutex guard;
@@ -57,7 +50,9 @@ WebStreamRelay::~WebStreamRelay()
         delete server; // with its connections and their fetches
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
-    m_thread.wait(kClosingWaitMs);
+    // The thread only runs its event loop (nothing on it waits for the network), so it ends
+    // as soon as the deletion above has run.
+    m_thread.wait();
 }
 
 QString WebStreamRelay::relayAddress(const QString &address)
