@@ -13,8 +13,10 @@
 #include "ListLocal.h"
 #include "MessageBoxHelper.h"
 #include "PersonalService.h"
+#include "PictureDecoder.h"
 #include "SongDetailsForm.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
@@ -395,13 +397,16 @@ void SongDetailsWidget::OnDownImageOk(QString path)
         if (!isNumber || slot < 1 || slot > 6 || present.id != QString::number(slot))
             continue;
         QLabel *label = ui->preLabels[slot - 1];
-        QMovie *previous = label->movie();
-        auto *movie = new QMovie(file, QByteArray(), label);
-        label->setScaledContents(true);
-        label->setMovie(movie);
-        label->setToolTip(QString::number(present.price));
-        movie->start();
-        delete previous;
+        // A picture larger than any present's is not played; the button still gets the name.
+        if (QFileInfo(file).size() <= PictureDecoder::kMaxBytes) {
+            QMovie *previous = label->movie();
+            auto *movie = new QMovie(file, QByteArray(), label);
+            label->setScaledContents(true);
+            label->setMovie(movie);
+            label->setToolTip(QString::number(present.price));
+            movie->start();
+            delete previous;
+        }
         ui->preBtns[slot - 1]->setText(present.name);
     }
 }

@@ -297,6 +297,18 @@ void TestSongDetails::presentsShownBySlot()
 
     page->on_preBtn_2_clicked(); // still "...": no present of that name
     QVERIFY(MessageBoxHelper::shown().isEmpty());
+
+    // A thumbnail larger than 8 MB is not played; its button still gets the name.
+    const QString huge = DownImageHttp::cacheFile(QStringLiteral("/uploads/present/2.png"));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(9 * 1024 * 1024));
+    file.close();
+    page->slotGetPressentListFinished(
+        QStringLiteral(R"({"status":"true","list":[{"id":"2","name":"大礼","price":"5","thumb":"/uploads/present/2.png"}]})"),
+        true);
+    QTRY_COMPARE(ui->preBtns[1]->text(), QStringLiteral("大礼"));
+    QVERIFY(!ui->preLabels[1]->movie());
 }
 
 void TestSongDetails::signIn()
