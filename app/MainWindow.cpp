@@ -267,12 +267,14 @@ void MainWindow::setUpListeningComforts()
 
 MainWindow::~MainWindow()
 {
-    // An album request still under way is given up and released with the window.
+    // An album request still under way is given up and released with the window. A call
+    // still connecting or sending does not look at being given up: after a second it is
+    // left to end by itself (its time-outs bound it), and it then deletes itself.
     if (albumClient) {
         disconnect(albumClient, nullptr, this, nullptr);
         albumClient->abandon();
-        albumClient->wait();
-        delete albumClient;
+        if (albumClient->wait(kAbandonedWaitMs))
+            delete albumClient;
     }
     if (ListHost::instance() == this)
         ListHost::setInstance(nullptr);
@@ -651,12 +653,12 @@ void MainWindow::slotGetAlbum(QString res, bool isError, QString errStr)
     if (albumFailure)
         albumFailure->hide();
     const QString first = firstChapterAddress(book);
-    if (first.startsWith(QLatin1String("http")))
-        history->OnAddPlayList(book.title, QString(), book);
+    if (playableChapterAddress(first).isEmpty())
+        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("加载播放，播放路径不正确！"));
     else if (first.startsWith(QLatin1Char('.')))
         history->OnAddPlayList(book.title, QStringLiteral("/"), book);
     else
-        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("加载播放，播放路径不正确！"));
+        history->OnAddPlayList(book.title, QString(), book);
 }
 
 void MainWindow::slot_getAdFinished(QVector<SAdInfo> info)

@@ -138,6 +138,7 @@ private:
     QString albumId;
     AureloService *albumClient = nullptr; // the latest album request, until it answers
     PersonalService *personalService = nullptr; // the shared web API client
+    static constexpr int kAbandonedWaitMs = 1000; // closing waits this long for an album request
     LoginDialog *loginDialog = nullptr;         // child, hidden until a login is needed
     std::unique_ptr<CAdGet> adGetter;           // fetches the advertisements once, at start
     NowPlaying *nowPlaying = nullptr;

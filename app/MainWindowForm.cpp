@@ -134,6 +134,7 @@ void MainWindowForm::setupUi(QMainWindow *MainWindow, bool skinned)
     label_3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label_play_title = make<QLabel>(widget_media_ctrl, "label_play_title", 10, 6, 171, 20);
     label_play_title->setText(QStringLiteral("未播放"));
+    label_play_title->setTextFormat(Qt::PlainText); // book and chapter titles from the service
     playProgressSlider = make<QSlider>(widget_media_ctrl, "playProgressSlider", 8, 47, 171, 18);
     playProgressSlider->setOrientation(Qt::Horizontal);
     playProgressSlider->setAccessibleName(QStringLiteral("播放进度"));

@@ -59,12 +59,7 @@ QString BookPlayList::playableAddress(const QString &stored) const
 {
     // Only web addresses reach the engine: a "file:" or any other scheme named by the
     // server would make libvlc open something on this machine.
-    const QString address = resolveChapterAddress(stored);
-    const QUrl url(address);
-    if (!url.isValid() || url.host().isEmpty())
-        return QString();
-    const QString scheme = url.scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? address : QString();
+    return playableChapterAddress(stored);
 }
 
 QList<QAction *> BookPlayList::bookActions() const
@@ -196,11 +191,7 @@ void BookPlayList::slotDownBook()
         return;
     }
     const QString address = downloadAddresses.value(downloadIndex++);
-    QString url;
-    if (address.startsWith(QLatin1String("http")))
-        url = address;
-    else if (address.startsWith(QLatin1Char('.')))
-        url = resolveChapterAddress(address);
+    const QString url = playableChapterAddress(address);
     if (url.isEmpty())
         return;
     if (ListHost *host = ListHost::instance())

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "PlayerLane.h"
+#include "WebStreamRelay.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,8 +116,11 @@ void VLCPlayer::open(const char *address, int kind)
     // libvlc 3 crashes when it is made to stop an input for an empty address, so such an
     // address opens nothing.
     if (address && *address) {
-        media = kind == LocalPath ? libvlc_media_new_path(m_instance, address)
-                                  : libvlc_media_new_location(m_instance, address);
+        if (kind == NetworkLocation && !m_relay)
+            m_relay = WebStreamRelay::shared();
+        media = kind == LocalPath
+                    ? libvlc_media_new_path(m_instance, address)
+                    : libvlc_media_new_location(m_instance, m_relay->relayAddress(m_location).toUtf8().constData());
         if (!media)
             return;
     }

@@ -9,6 +9,7 @@ struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
 class PlayerLane;
+class WebStreamRelay;
 
 // A thin wrapper around one libvlc instance and one media player. It has no timer and
 // sends no notifications: the play lists poll its state and position. Positions and
@@ -36,6 +37,9 @@ public:
 
     // address is UTF-8 text; kind 0 = local file path, 1 = URL. Sets the media, does not play.
     // An empty address opens nothing: the engine is left stopped without media.
+    // A URL is read through the web stream relay, so that no redirect the server answers with
+    // can make libvlc open a local file or anything but the web; a URL that is not http(s)
+    // ends as an unreadable stream.
     void open(const char *address, int kind);
     void open(const QString &address, int kind) { open(address.toUtf8().constData(), kind); }
     void play();
@@ -74,6 +78,7 @@ private:
     bool m_started = false;
     libvlc_instance_t *m_instance = nullptr;
     std::shared_ptr<PlayerLane> m_lane;
+    std::shared_ptr<WebStreamRelay> m_relay; // taken on the first URL opened
     libvlc_media_t *m_media = nullptr;
     QString m_location;
     int m_volume = -1;

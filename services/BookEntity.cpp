@@ -69,6 +69,18 @@ QString resolveChapterAddress(const QString &address)
     return resolved;
 }
 
+bool isWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+QString playableChapterAddress(const QString &stored)
+{
+    const QString address = resolveChapterAddress(stored);
+    return isWebAddress(QUrl(address)) ? address : QString();
+}
+
 QString firstChapterAddress(const BookEntity &book)
 {
     for (const QString &line : book.chapters) {

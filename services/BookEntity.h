@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 // One book as the program passes it around: filled from an album payload, copied whole
 // into signals (play history, favourites, details page). Plain value type.
 struct BookEntity
@@ -48,6 +50,14 @@ QString normaliseCoverPath(const QString &value);
 // Playable address of a chapter: "http..." as it stands, "./x" -> site base + "/x";
 // anything else is not playable and yields the empty text.
 QString resolveChapterAddress(const QString &address);
+
+// An absolute http or https address with a host: the only kind that reaches the network
+// or the media engine.
+bool isWebAddress(const QUrl &url);
+
+// The address the engine and the downloads are given for a stored chapter address:
+// resolveChapterAddress, and only when that is a web address; otherwise empty.
+QString playableChapterAddress(const QString &stored);
 
 // Address part (unresolved) of the first chapter entry of the book, or empty.
 QString firstChapterAddress(const BookEntity &book);

@@ -1,7 +1,9 @@
 #include "CAdGet.h"
 
 #include "AppPaths.h"
+#include "BookEntity.h"
 #include "Globals.h"
+#include "PictureDecoder.h"
 
 #include <QDir>
 #include <QImage>
@@ -53,27 +55,24 @@ QString CAdGet::imageFile(const QString &position)
 void CAdGet::httpFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
+    const Kind kind = m_kind;
+    if (kind != KindList && PictureDecoder::tooLarge(reply)) {
+        fetchAfter(kind);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError)
         return;
 
-    switch (m_kind) {
+    switch (kind) {
     case KindList:
         m_info += readList(reply);
         fetchImage(KindMain);
         break;
     case KindMain:
     case KindMid:
-    case KindPersonal: {
-        const Kind kind = m_kind;
-        storeImage(positionOf(kind), reply->readAll());
-        if (kind == KindMain)
-            fetchImage(KindMid);
-        else if (kind == KindMid)
-            fetchImage(KindPersonal);
-        else
-            emit sig_getAdFinish(m_info);
+    case KindPersonal:
+        storeImage(kind, reply->readAll());
         break;
-    }
     case KindNone:
         break;
     }
@@ -90,23 +89,32 @@ QVector<SAdInfo> CAdGet::readList(QIODevice *list)
         const QStringList fields = line.split(QLatin1Char('^'));
         if (fields.size() < 3)
             continue;
-        info.append({fields.at(0), fields.at(1), QString(), fields.at(2)});
+        info.append({fields.at(0), fields.at(1), QString(), fields.at(2), QImage()});
     }
     return info;
 }
 
 // A picture that cannot be decoded or stored leaves the position's imagePath empty.
-void CAdGet::storeImage(const QString &position, const QByteArray &data)
+void CAdGet::storeImage(Kind kind, const QByteArray &data)
 {
     QDir().mkpath(AppPaths::coverFolder(QDir::currentPath()));
+    const QString position = positionOf(kind);
     const QString file = imageFile(position);
-    QImage image;
-    if (!image.loadFromData(data) || !image.save(file))
-        return;
-    for (SAdInfo &info : m_info) {
-        if (info.position == position)
-            info.imagePath = file;
-    }
+    PictureDecoder::decode(
+        data, this,
+        [this, kind, position, file](const QImage &image) {
+            for (SAdInfo &info : m_info) {
+                if (!image.isNull() && info.position == position) {
+                    info.imagePath = file;
+                    info.picture = image;
+                }
+            }
+            fetchAfter(kind);
+        },
+        [file](QImage &image) {
+            if (!image.isNull() && !image.save(file))
+                image = QImage();
+        });
 }
 
 void CAdGet::fetchImage(Kind kind)
@@ -115,5 +123,22 @@ void CAdGet::fetchImage(Kind kind)
     if (url.isEmpty())
         return;
     m_kind = kind;
-    m_manager->get(QNetworkRequest(QUrl(url)));
+    // A "file:" or any other address but the web's would draw something of this machine as
+    // the advertisement: it is passed over like a picture that cannot be decoded.
+    const QUrl address(url);
+    if (!isWebAddress(address)) {
+        fetchAfter(kind);
+        return;
+    }
+    PictureDecoder::cap(m_manager->get(QNetworkRequest(address)));
+}
+
+void CAdGet::fetchAfter(Kind kind)
+{
+    if (kind == KindMain)
+        fetchImage(KindMid);
+    else if (kind == KindMid)
+        fetchImage(KindPersonal);
+    else if (kind == KindPersonal)
+        emit sig_getAdFinish(m_info);
 }

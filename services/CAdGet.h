@@ -13,7 +13,9 @@ class QNetworkReply;
 // Fetches the advertisement list (site base + "/ggpic/ad.txt") at construction, then the
 // "main", "mid" and "personal" images in turn, stores them under "SongImage" in the
 // current directory and reports everything once with sig_getAdFinish. A network error or
-// an empty image address ends the chain without the signal.
+// an empty image address ends the chain without the signal. Only pictures on the web are
+// fetched, each up to 8 MB, decoded and stored away from the GUI thread; any other address,
+// or a larger picture, leaves its strip without a picture as undecodable data does.
 class CAdGet : public QObject
 {
     Q_OBJECT
@@ -38,8 +40,10 @@ private slots:
     void httpFinished(QNetworkReply *reply);
 
 private:
-    void storeImage(const QString &position, const QByteArray &data);
+    void storeImage(Kind kind, const QByteArray &data);
     void fetchImage(Kind kind);
+    // The step after a position's image was handled: the next image, or the signal.
+    void fetchAfter(Kind kind);
 
     QNetworkAccessManager *m_manager = nullptr; // child
     Kind m_kind = KindNone;

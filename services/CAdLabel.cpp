@@ -36,6 +36,17 @@ QString CAdLabel::link(const QString &position) const
     return m_links.value(position);
 }
 
+void CAdLabel::showAd(const SAdInfo &ad)
+{
+    if (ad.position != positionOfLabel(objectName()))
+        return;
+    // The fetcher hands over the decoded picture; a list made elsewhere names only the file.
+    const QImage picture = ad.picture.isNull() ? QImage(ad.imagePath) : ad.picture;
+    setPixmap(picture.isNull() ? QPixmap()
+                               : QPixmap::fromImage(picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    setLink(ad.position, ad.link);
+}
+
 void CAdLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     // The link comes from a file on the web: only a web address is handed to the desktop,

@@ -19,6 +19,7 @@ namespace {
 // The kind of the request that produced a reply travels with the reply itself, so that
 // overlapping requests on one instance are each read the right way.
 const char *const kKindProperty = "aureloRequestKind";
+const char *const kSupersededProperty = "aureloSuperseded";
 
 // Values go into addresses and form bodies percent-encoded, so that "&", "#", "+", "%"
 // and non-ASCII text arrive intact.
@@ -66,7 +67,8 @@ void PersonalService::send(RequestKind kind, const QString &action, const QList<
     QString text = m_apiBase + action;
     for (const auto &item : query)
         text += QLatin1Char('&') + item.first + QLatin1Char('=') + encoded(item.second);
-    tag(m_manager->get(QNetworkRequest(QUrl(text))), kind);
+    m_lastReply = m_manager->get(QNetworkRequest(QUrl(text)));
+    tag(m_lastReply, kind);
 }
 
 void PersonalService::login(const QString &username, const QString &password)
@@ -75,6 +77,7 @@ void PersonalService::login(const QString &username, const QString &password)
     m_userName.clear();
     m_currentBookId.clear();
     m_balance = 0;
+    m_balanceKnown = false;
     m_boughtIds.clear();
     get(Login, QStringLiteral("doLogin"),
         {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
@@ -139,7 +142,14 @@ void PersonalService::getFavorite()
 
 void PersonalService::search(const QString &keyword)
 {
+    // Only the latest search is answered: an earlier one still under way is given up, so
+    // that its answer can never arrive after (and replace) the newer one.
+    if (m_searchReply) {
+        m_searchReply->setProperty(kSupersededProperty, true);
+        m_searchReply->abort();
+    }
     get(Search, QStringLiteral("doSearch"), {{QStringLiteral("q"), keyword}});
+    m_searchReply = m_lastReply;
 }
 
 void PersonalService::sendPresent(const QString &bookId, const QString &typeId)
@@ -169,6 +179,8 @@ void PersonalService::fail(RequestKind kind, const ServiceFailure &failure)
 void PersonalService::httpFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (reply->property(kSupersededProperty).toBool())
+        return; // given up for a newer request of its kind: no answer at all
     const QVariant tagged = reply->property(kKindProperty);
     const RequestKind kind = tagged.isValid() ? RequestKind(tagged.toInt()) : m_requestKind;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -194,7 +206,7 @@ void PersonalService::httpFinished(QNetworkReply *reply)
             const UserInfo user = readLoginUser(object);
             m_loggedIn = true;
             m_userName = user.username;
-            m_balance = user.jifen;
+            takeBalance(object.value(QStringLiteral("user")).toObject().value(QStringLiteral("jifen")));
         }
         emit loginFinished(json);
         break;
@@ -208,8 +220,8 @@ void PersonalService::httpFinished(QNetworkReply *reply)
         }
         break;
     case Balance:
-        m_balance = jsonNumber(object.value(QStringLiteral("deruvo")));
-        emit signalUpdateDerUvo(m_balance);
+        if (takeBalance(object.value(QStringLiteral("deruvo"))))
+            emit signalUpdateDerUvo(m_balance);
         break;
     case BuyCheck:
         handleBuyCheck(object);
@@ -245,13 +257,23 @@ void PersonalService::httpFinished(QNetworkReply *reply)
     }
 }
 
+bool PersonalService::takeBalance(const QJsonValue &value)
+{
+    bool ok = false;
+    const int balance = jsonText(value).trimmed().toInt(&ok, 10);
+    m_balanceKnown = ok;
+    if (ok)
+        m_balance = balance;
+    return ok;
+}
+
 // One step of the buy flow: first the balance (getDD), then the price (getPrice), then
 // either doBuy or the questions.
 void PersonalService::handleBuyCheck(const QJsonObject &object)
 {
     const QString deruvo = jsonText(object.value(QStringLiteral("deruvo")));
     if (!deruvo.isEmpty()) {
-        m_balance = readNumber(deruvo);
+        takeBalance(object.value(QStringLiteral("deruvo")));
         emit signalBuyBookGetPrice();
         return;
     }
@@ -264,7 +286,8 @@ void PersonalService::handleBuyCheck(const QJsonObject &object)
         const QString confirm = QStringLiteral("需要扣除") + rs + QStringLiteral("听豆,是否购买？");
         if (!ServicePrompt::current()->confirm(QStringLiteral("提示"), confirm))
             return;
-        if (m_balance < price) {
+        // An unknown balance refuses nothing: the service decides.
+        if (m_balanceKnown && m_balance < price) {
             const QString topUp = QStringLiteral("听豆不够，当前听豆为") + QString::number(m_balance) +
                                   QStringLiteral("是否进入充值？");
             if (ServicePrompt::current()->confirm(QStringLiteral("提示"), topUp))

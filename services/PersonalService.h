@@ -3,10 +3,12 @@
 #include "ServiceFailure.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class QJsonObject;
+class QJsonValue;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -44,6 +46,9 @@ public:
     bool loggedIn() const { return m_loggedIn; }
     QString userName() const { return m_userName; }
     int balance() const { return m_balance; }
+    // False until the service named the balance as a whole number; a balance that is not
+    // a number is unknown, never 0.
+    bool balanceKnown() const { return m_balanceKnown; }
     QString currentBookId() const { return m_currentBookId; }
     QStringList boughtIds() const { return m_boughtIds; }
     RequestKind requestKind() const { return m_requestKind; } // kind of the request last started
@@ -97,13 +102,18 @@ private:
     void get(RequestKind kind, const QString &action, const QList<QPair<QString, QString>> &query = {});
     void send(RequestKind kind, const QString &action, const QList<QPair<QString, QString>> &query);
     void handleBuyCheck(const QJsonObject &object);
+    // Takes a balance value of a reply; false (the balance unknown) when it is no number.
+    bool takeBalance(const QJsonValue &value);
     void tag(QNetworkReply *reply, RequestKind kind);
     void fail(RequestKind kind, const ServiceFailure &failure);
 
     QNetworkAccessManager *m_manager = nullptr; // child
+    QPointer<QNetworkReply> m_lastReply;   // the request last sent
+    QPointer<QNetworkReply> m_searchReply; // the latest search, until answered
     RequestKind m_requestKind = NoRequest;
     bool m_loggedIn = false;
     int m_balance = 0;
+    bool m_balanceKnown = false;
     QString m_userName;
     QString m_currentBookId;
     QStringList m_boughtIds;

@@ -4,6 +4,7 @@
 #include "Globals.h"
 
 #include <QJsonObject>
+#include <QUrl>
 
 bool AccountSummary::fromLoginReply(const QString &json, AccountSummary *summary)
 {
@@ -23,5 +24,7 @@ bool AccountSummary::fromLoginReply(const QString &json, AccountSummary *summary
 
 QString AccountSummary::headPictureAddress() const
 {
-    return g_accountBase + QStringLiteral("/index.php?g=Home&m=Login&a=thumb&uid=") + userId;
+    // The id is the service's word: encoded, it stays one query value.
+    return g_accountBase + QStringLiteral("/index.php?g=Home&m=Login&a=thumb&uid=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(userId));
 }

@@ -27,15 +27,26 @@ void MyTableWidget::applyLook()
     setFocusPolicy(Qt::NoFocus);
 }
 
+QTableWidgetItem *MyTableWidget::highlighted() const
+{
+    // The cell is followed through row changes; the item counts only while it is still the
+    // one in that cell.
+    if (!m_highlighted || !m_highlightedCell.isValid())
+        return nullptr;
+    QTableWidgetItem *current = item(m_highlightedCell.row(), m_highlightedCell.column());
+    return current == m_highlighted ? current : nullptr;
+}
+
 void MyTableWidget::OnTableMove(const QModelIndex &index)
 {
-    if (m_highlighted) {
-        QFont font = m_highlighted->font();
+    if (QTableWidgetItem *previous = highlighted()) {
+        QFont font = previous->font();
         font.setUnderline(false);
-        m_highlighted->setFont(font);
-        m_highlighted->setForeground(QColor(255, 255, 255, 255));
-        m_highlighted = nullptr;
+        previous->setFont(font);
+        previous->setForeground(QColor(255, 255, 255, 255));
     }
+    m_highlighted = nullptr;
+    m_highlightedCell = QPersistentModelIndex();
     const int column = index.column();
     const bool active = column == 2 || column == 6 || (column == 7 && index.row() >= 1 && index.row() <= 10);
     QTableWidgetItem *cell = active ? item(index.row(), column) : nullptr;
@@ -46,4 +57,5 @@ void MyTableWidget::OnTableMove(const QModelIndex &index)
     cell->setFont(font);
     cell->setForeground(QColor(255, 102, 0, 255));
     m_highlighted = cell;
+    m_highlightedCell = QPersistentModelIndex(indexFromItem(cell));
 }

@@ -373,6 +373,8 @@ int OnlinePanel::currentView() const { return m_stack->currentIndex(); }
 
 void OnlinePanel::showPanelView(View view)
 {
+    if (view != DetailsView)
+        m_albumRequest = nullptr; // the page is left: an album still to come is not shown
     m_stack->setCurrentIndex(view);
     const bool list = view == BookListView;
     m_frame->setVisible(list);
@@ -404,6 +406,7 @@ void OnlinePanel::onGetCatEnd(QString res, bool isError, QString errStr)
     m_groups = groupClasses(classes);
     for (const CategoryGroup &group : std::as_const(m_groups)) {
         auto *heading = new QLabel(group.name, m_catColumn);
+        heading->setTextFormat(Qt::PlainText);
         heading->setStyleSheet(QStringLiteral("background-color: rgba(255,255,255,20);"));
         heading->setMinimumHeight(18);
         m_catLayout->addWidget(heading);
@@ -506,16 +509,39 @@ void OnlinePanel::OnRankingCellClick(const QModelIndex &index)
         return;
     showBookListView(true);
     clearBookList();
-    for (const QString &bookId : m_hotCasts.at(cast).bookIds) {
+    dropNarratorRequests();
+    m_castQueue = m_hotCasts.at(cast).bookIds;
+    requestNarratorAlbums();
+}
+
+void OnlinePanel::dropNarratorRequests()
+{
+    // Requests of an earlier click are given up; their answers are no longer listened to.
+    for (QObject *client : std::as_const(m_castRequests)) {
+        disconnect(client, nullptr, this, nullptr);
+        static_cast<AureloService *>(client)->abandon();
+    }
+    m_castRequests.clear();
+    m_castQueue.clear();
+}
+
+void OnlinePanel::requestNarratorAlbums()
+{
+    while (m_castRequests.size() < kNarratorRequestsInFlight && !m_castQueue.isEmpty()) {
         auto *client = new AureloService;
         connect(client, &AureloService::ended_GetAlbum, this, &OnlinePanel::slot_getHotCastSong);
-        if (!client->start_GetAlbum(bookId))
+        if (client->start_GetAlbum(m_castQueue.takeFirst()))
+            m_castRequests.insert(client);
+        else
             delete client;
     }
 }
 
 void OnlinePanel::slot_getHotCastSong(QString res, bool isError, QString)
 {
+    if (sender() && !m_castRequests.remove(sender()))
+        return; // an answer for a list no longer shown
+    requestNarratorAlbums();
     BookEntity book;
     if (isError || !readAlbum(res, &book))
         return;
@@ -567,6 +593,7 @@ void OnlinePanel::OnShowSongList()
     const auto category = m_radioCategories.constFind(qobject_cast<QAbstractButton *>(sender()));
     if (category == m_radioCategories.constEnd())
         return;
+    dropNarratorRequests();
     m_pager.selectCategory(*category);
     setCurrentPage(1);
     requestBookList();
@@ -687,6 +714,7 @@ void OnlinePanel::slotSearchFinished(QString json, bool isSuccess)
                &OnlinePanel::slotSearchFinished);
     m_searchPending = false;
     reportSuccess(QStringLiteral("search"));
+    dropNarratorRequests();
     clearBookList();
     QJsonObject object;
     if (!isSuccess || !parseJsonObject(json, &object))
@@ -730,10 +758,13 @@ void OnlinePanel::startAlbum(const QString &id)
 
 void OnlinePanel::OnGetAlum(QString res, bool isError, QString errStr)
 {
+    // Only the answer for the book the page is waiting for is shown; a direct call is no
+    // request of the page's.
+    if (sender() && sender() != m_albumRequest)
+        return;
+    const bool latest = sender() != nullptr;
+    m_albumRequest = nullptr;
     BookEntity book;
-    const bool latest = sender() && sender() == m_albumRequest;
-    if (latest)
-        m_albumRequest = nullptr;
     if (isError || !readAlbum(res, &book)) {
         Q_UNUSED(errStr)
         if (latest) {
@@ -746,8 +777,6 @@ void OnlinePanel::OnGetAlum(QString res, bool isError, QString errStr)
         reportSuccess(QStringLiteral("album"));
         updateNotice();
     }
-    // The catalogue panel shows only real chapter lines.
-    book.chapters.removeAll(QString());
     m_detailsCoverPath = book.coverPath;
     const auto row = m_pathToIndex.constFind(book.coverPath);
     if (!book.coverPath.isEmpty() && row != m_pathToIndex.constEnd() && !m_covers.value(*row).isNull()
@@ -776,13 +805,6 @@ void OnlinePanel::OnReturnSongList()
 
 void OnlinePanel::showMainAd(QVector<SAdInfo> info)
 {
-    for (const SAdInfo &ad : std::as_const(info)) {
-        if (ad.position != QLatin1String("main"))
-            continue;
-        const QPixmap image(ad.imagePath);
-        m_adMainLabel->setPixmap(image.isNull() ? QPixmap()
-                                                : image.scaled(m_adMainLabel->size(), Qt::IgnoreAspectRatio,
-                                                               Qt::SmoothTransformation));
-        m_adMainLabel->setLink(ad.position, ad.link);
-    }
+    for (const SAdInfo &ad : std::as_const(info))
+        m_adMainLabel->showAd(ad);
 }

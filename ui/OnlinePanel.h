@@ -13,6 +13,8 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QPixmap>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -50,6 +52,8 @@ class OnlinePanel : public QWidget
     Q_OBJECT
 public:
     enum View { RankingView = 0, BookListView = 1, DetailsView = 2 };
+    // A narrator's books are asked for at most this many at a time.
+    static constexpr int kNarratorRequestsInFlight = 4;
 
     explicit OnlinePanel(QWidget *parent = nullptr);
     ~OnlinePanel() override;
@@ -126,6 +130,8 @@ private:
     void addBook(const QString &id, const QString &title, const QString &score, const QString &image);
     void openBook(const QString &id);
     void issueListRequest(const CategoryPager::Request &request);
+    void requestNarratorAlbums();
+    void dropNarratorRequests();
 
     // Widgets (children).
     QWidget *m_widget = nullptr;
@@ -152,6 +158,7 @@ private:
     CListModel *m_model = nullptr;
     std::unique_ptr<DownSongImageThread> m_coverWorker;
     PersonalService *m_hotCastService = nullptr; // child
+    QPointer<QObject> m_albumRequest;             // the album the details page waits for, until it answers
 
     // Category column and paging.
     QList<CategoryGroup> m_groups;
@@ -172,6 +179,8 @@ private:
     QHash<QPair<int, int>, QString> m_titleCellIds;  // (row, column) -> book id
     QList<HotCast> m_hotCasts;
     QStringList m_hotCastNames;
+    QStringList m_castQueue;           // a narrator's book ids still to ask for
+    QSet<QObject *> m_castRequests;    // their requests under way
     bool m_searchPromptCleared = false;
 
     // Failures and their retries.
@@ -187,6 +196,5 @@ private:
     QMap<QString, Failed> m_retrying; // asked again, answer pending
     QString m_searchKeyword;
     bool m_searchPending = false;
-    QObject *m_albumRequest = nullptr; // the latest book asked for, until it answers
     QString m_albumId;
 };

@@ -26,6 +26,7 @@ QLabel *label(QWidget *parent, const char *name, const QRect &geometry, const QS
 {
     auto *l = named(new QLabel(text, parent), name);
     l->setGeometry(geometry);
+    l->setTextFormat(Qt::PlainText); // the values are the service's words, never markup
     return l;
 }
 

@@ -13,8 +13,10 @@
 #include "ListLocal.h"
 #include "MessageBoxHelper.h"
 #include "PersonalService.h"
+#include "PictureDecoder.h"
 #include "SongDetailsForm.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
@@ -175,13 +177,8 @@ void SongDetailsWidget::setCover(QPixmap cover)
 
 void SongDetailsWidget::showMidAd(QVector<SAdInfo> info)
 {
-    for (const SAdInfo &ad : info) {
-        if (ad.position != QLatin1String("mid"))
-            continue;
-        const QPixmap image(ad.imagePath);
-        ui->adMidLabel->setPixmap(image.scaled(ui->adMidLabel->size(), Qt::IgnoreAspectRatio));
-        ui->adMidLabel->setLink(ad.position, ad.link);
-    }
+    for (const SAdInfo &ad : std::as_const(info))
+        ui->adMidLabel->showAd(ad);
 }
 
 // --- play ---------------------------------------------------------------------------------
@@ -190,13 +187,14 @@ void SongDetailsWidget::on_playAllBtn_clicked()
 {
     if (chapters.isEmpty())
         return;
+    // The same rule as playing selected chapters and downloading them.
     const QString &first = chapters.first().url;
-    if (first.startsWith(QLatin1String("http")))
-        emit signal_playStory(book.title, QString(), book);
+    if (playableChapterAddress(first).isEmpty())
+        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("播放路径不正确！"));
     else if (first.startsWith(QLatin1Char('.')))
         emit signal_playStory(book.title, QStringLiteral("/"), book);
     else
-        MessageBoxHelper::information(this, QStringLiteral("错误"), QStringLiteral("播放路径不正确！"));
+        emit signal_playStory(book.title, QString(), book);
 }
 
 void SongDetailsWidget::OnStartPlay()
@@ -206,7 +204,7 @@ void SongDetailsWidget::OnStartPlay()
         if (chapter.cell->checkState() != Qt::Checked)
             continue;
         anyChecked = true;
-        const QString address = resolveChapterAddress(chapter.url);
+        const QString address = playableChapterAddress(chapter.url);
         if (!address.isEmpty())
             emit signal_playStory(book.title, address, book);
     }
@@ -262,7 +260,7 @@ bool SongDetailsWidget::buyAnswered(void (SongDetailsWidget::*answer)(QString, b
 
 bool SongDetailsWidget::handOver(const DownloadOrder &order, int index)
 {
-    const QString address = resolveChapterAddress(order.urls.at(index));
+    const QString address = playableChapterAddress(order.urls.at(index));
     if (address.isEmpty())
         return false;
     if (ListHost *host = ListHost::instance())
@@ -291,17 +289,25 @@ void SongDetailsWidget::downAll(QString json, bool isSuccess)
 {
     if (!buyAnswered(&SongDetailsWidget::downAll, json, isSuccess))
         return;
-    downAllPosition = 0;
-    downAllTimer.start(1000);
+    // A book bought while another is still being handed over waits for its turn.
+    handOverQueue.append(allOrder);
+    if (!downAllTimer.isActive()) {
+        downAllPosition = 0;
+        downAllTimer.start(1000);
+    }
 }
 
 void SongDetailsWidget::slotDownAllTimer()
 {
-    if (downAllPosition >= allOrder.urls.size()) {
+    while (!handOverQueue.isEmpty() && downAllPosition >= handOverQueue.first().urls.size()) {
+        handOverQueue.removeFirst();
+        downAllPosition = 0;
+    }
+    if (handOverQueue.isEmpty()) {
         downAllTimer.stop();
         return;
     }
-    handOver(allOrder, downAllPosition++);
+    handOver(handOverQueue.first(), downAllPosition++);
 }
 
 void SongDetailsWidget::downSingle(QString json, bool isSuccess)
@@ -410,13 +416,16 @@ void SongDetailsWidget::OnDownImageOk(QString path)
         if (!isNumber || slot < 1 || slot > 6 || present.id != QString::number(slot))
             continue;
         QLabel *label = ui->preLabels[slot - 1];
-        QMovie *previous = label->movie();
-        auto *movie = new QMovie(file, QByteArray(), label);
-        label->setScaledContents(true);
-        label->setMovie(movie);
-        label->setToolTip(QString::number(present.price));
-        movie->start();
-        delete previous;
+        // A picture larger than any present's is not played; the button still gets the name.
+        if (QFileInfo(file).size() <= PictureDecoder::kMaxBytes) {
+            QMovie *previous = label->movie();
+            auto *movie = new QMovie(file, QByteArray(), label);
+            label->setScaledContents(true);
+            label->setMovie(movie);
+            label->setToolTip(QString::number(present.price));
+            movie->start();
+            delete previous;
+        }
         ui->preBtns[slot - 1]->setText(present.name);
     }
 }

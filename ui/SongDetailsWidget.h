@@ -46,6 +46,8 @@ public:
     };
     const QList<ChapterLink> &chapterLinks() const { return chapters; }
     const QList<PresentRecord> &presents() const { return presentList; }
+    // The bought books whose chapters are still being handed over to the downloads.
+    int ordersBeingHandedOver() const { return int(handOverQueue.size()); }
 
 signals:
     void signal_returnList();
@@ -111,9 +113,10 @@ private:
     QList<ChapterLink> chapters;
     QList<PresentRecord> presentList;
 
-    DownloadOrder allOrder;      // download all: asked for, then being handed over
+    DownloadOrder allOrder;      // download all: asked for
     DownloadOrder selectedOrder; // download selected: asked for
-    int downAllPosition = 0;
+    QList<DownloadOrder> handOverQueue; // bought books being handed over, one after another
+    int downAllPosition = 0;     // into the first order of handOverQueue
     void (SongDetailsWidget::*pendingBuy)(QString, bool) = nullptr; // the buy answer awaited
     bool commentPending = false;
     QTimer downAllTimer;

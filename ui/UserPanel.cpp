@@ -10,6 +10,7 @@
 #include "DownSongImageThread.h"
 #include "FavouriteAlbums.h"
 #include "PersonalService.h"
+#include "PictureDecoder.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -35,6 +36,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text = QString()
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText); // the values are the account site's words, never markup
     return l;
 }
 
@@ -92,6 +94,11 @@ UserPanel::UserPanel(QWidget *parent)
 
 UserPanel::~UserPanel() = default;
 
+const AureloService *UserPanel::albumRequest() const
+{
+    return albumClient;
+}
+
 void UserPanel::setupUi()
 {
     setObjectName(QStringLiteral("userPanel"));
@@ -144,7 +151,7 @@ void UserPanel::showLogin(const QString &json)
     lastLoginTimeLabel->setText(summary.lastLogin);
     gradeLabel->setText(summary.grade);
 
-    headManager->get(QNetworkRequest(QUrl(summary.headPictureAddress())));
+    PictureDecoder::cap(headManager->get(QNetworkRequest(QUrl(summary.headPictureAddress()))));
 
     connect(service, &PersonalService::signalGetFavoriteFinished, this, &UserPanel::slotGetFavoriteFinished,
             Qt::UniqueConnection);
@@ -153,14 +160,20 @@ void UserPanel::showLogin(const QString &json)
 
 void UserPanel::replyFinished(QNetworkReply *reply)
 {
+    reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         qDebug() << "reply error";
-    } else {
-        QPixmap head;
-        head.loadFromData(reply->readAll());
-        headIconLabel->setPixmap(head.scaled(headIconLabel->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return;
     }
-    reply->deleteLater();
+    // Decoded and scaled on a pool thread (at most 8 MB of it); the label gets the result.
+    const QSize size = headIconLabel->size();
+    PictureDecoder::decode(
+        reply->readAll(), this,
+        [this](const QImage &head) { headIconLabel->setPixmap(QPixmap::fromImage(head)); },
+        [size](QImage &head) {
+            if (!head.isNull())
+                head = head.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        });
 }
 
 void UserPanel::slotUpdateDerUvo(int d)
@@ -190,9 +203,13 @@ void UserPanel::slotGetAlum()
 
 void UserPanel::requestAlbum(const QString &id)
 {
-    albumClient = new AureloService;
-    connect(albumClient, &AureloService::ended_GetAlbum, this, &UserPanel::OnGetAlum);
-    albumClient->start_GetAlbum(id);
+    auto *client = new AureloService;
+    connect(client, &AureloService::ended_GetAlbum, this, &UserPanel::OnGetAlum);
+    if (!client->start_GetAlbum(id)) {
+        delete client; // refused (an empty id): nothing runs, nothing is left behind
+        return;
+    }
+    albumClient = client;
 }
 
 void UserPanel::OnGetAlum(QString res, bool isError, QString errStr)
@@ -246,11 +263,6 @@ void UserPanel::OnListViewClicked(const QModelIndex &index)
 
 void UserPanel::showPersonalAd(QVector<SAdInfo> info)
 {
-    for (const SAdInfo &ad : info) {
-        if (ad.position != QLatin1String("personal"))
-            continue;
-        const QPixmap image(ad.imagePath);
-        adPersonalLabel->setPixmap(image.scaled(adPersonalLabel->size(), Qt::IgnoreAspectRatio));
-        adPersonalLabel->setLink(ad.position, ad.link);
-    }
+    for (const SAdInfo &ad : std::as_const(info))
+        adPersonalLabel->showAd(ad);
 }

@@ -47,6 +47,7 @@ public:
     const QMap<int, QPixmap> &covers() const { return indexToPixmap; }
     FavouriteAlbums *favouriteAlbums() const { return favourites.get(); }
     QListView *view() const { return listView; }
+    const AureloService *albumRequest() const; // the latest favourite's, while under way
 
 signals:
     void signal_DownLoadImage(QString imagePath);

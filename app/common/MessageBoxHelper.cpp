@@ -95,13 +95,17 @@ QMessageBox::StandardButton MessageBoxHelper::ask(Kind kind, QWidget *parent, co
         return answer;
     }
 
+    QMessageBox::Icon icon = QMessageBox::Information;
     switch (kind) {
-    case Kind::Information: return QMessageBox::information(parent, title, text, buttons);
-    case Kind::Warning: return QMessageBox::warning(parent, title, text, buttons);
-    case Kind::Critical: return QMessageBox::critical(parent, title, text, buttons);
-    case Kind::Question: return QMessageBox::question(parent, title, text, buttons);
+    case Kind::Information: icon = QMessageBox::Information; break;
+    case Kind::Warning: icon = QMessageBox::Warning; break;
+    case Kind::Critical: icon = QMessageBox::Critical; break;
+    case Kind::Question: icon = QMessageBox::Question; break;
     }
-    return QMessageBox::NoButton;
+    // Texts carry the service's words (a refusal's reason, a present's name): plain text.
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
 }
 
 QMessageBox::StandardButton MessageBoxHelper::information(QWidget *parent, const QString &title,

@@ -1,7 +1,11 @@
 #include "AureloService.h"
 #include "BackgroundStart.h"
 #include "CSystemTray.h"
+#include "CAdLabel.h"
 #include "HttpFixture.h"
+#include "LoginDialog.h"
+#include "OnlinePanel.h"
+#include "SongDetailsWidget.h"
 #include "ListLocal.h"
 #include "ForumPanel.h"
 #include "MainWindow.h"
@@ -31,6 +35,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QScopeGuard>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 Q_DECLARE_METATYPE(PanelTab)
@@ -280,6 +289,15 @@ private slots:
         QCOMPARE(ui->playProgressSlider->minimum(), 0);
         QCOMPARE(ui->playProgressSlider->maximum(), length.toInt());
         QCOMPARE(ui->playProgressSlider->value(), value);
+    }
+
+    // Titles come from the service: shown as plain text.
+    void storyTitleIsPlainText()
+    {
+        const QString title = QStringLiteral("<b>第一章</b><img src=\"file:///etc/hostname\">");
+        window->OnChangeStoryTitle(title, QStringLiteral("00:00:01"), QStringLiteral("60"));
+        QCOMPARE(ui->label_play_title->text(), title);
+        QCOMPARE(ui->label_play_title->textFormat(), Qt::PlainText);
     }
 
     void currentSecondAndSeek()
@@ -567,31 +585,100 @@ private slots:
     void albumRequestReleased_data()
     {
         QTest::addColumn<QString>("album");
-        QTest::newRow("empty id") << QString();
-        QTest::newRow("answer never comes") << QStringLiteral("12345");
+        QTest::addColumn<bool>("neverAccepted"); // the service's queue of connections is full
+        QTest::newRow("empty id") << QString() << false;
+        QTest::newRow("answer never comes") << QStringLiteral("12345") << false;
+        QTest::newRow("connection never accepted") << QStringLiteral("12345") << true;
     }
 
     void albumRequestReleased()
     {
         QFETCH(QString, album);
+        QFETCH(bool, neverAccepted);
         HttpFixture service;
         service.fallback([](const HttpFixture::Request &) {
             HttpFixture::Reply reply;
             reply.stall = true;
             return reply;
         });
-        AureloService::setDefaultEndpoint(service.baseUrl() + QStringLiteral("/AureloServiceAndroid.asmx"));
+        // A loopback listener that never accepts, its queue filled by one waiting client:
+        // a further connection attempt hangs until the connect time-out.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int waiting = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        QVERIFY(::connect(waiting, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        const auto closeSockets = qScopeGuard([&] {
+            ::close(waiting);
+            ::close(listener);
+            AureloService::setTimeouts(15000, 30000);
+        });
+        const QString endpoint = neverAccepted ? QStringLiteral("http://127.0.0.1:%1/x").arg(ntohs(address.sin_port))
+                                               : service.baseUrl() + QStringLiteral("/AureloServiceAndroid.asmx");
+        AureloService::setDefaultEndpoint(endpoint);
+        AureloService::setTimeouts(4000, 4000);
         window->loadAlbum(album);
         AureloService::setDefaultEndpoint(QString());
         const QPointer<const AureloService> request = window->albumRequest();
         QCOMPARE(request.isNull(), album.isEmpty());
-        if (!album.isEmpty())
+        if (!album.isEmpty() && !neverAccepted)
             QTRY_COMPARE(service.requestCount(), 1);
+        if (neverAccepted)
+            QTest::qWait(300); // connecting
         QElapsedTimer timer;
         timer.start();
         window.reset();
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(request.isNull());
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        // A call left connecting ends at its time-out and releases itself.
+        QTRY_VERIFY_WITH_TIMEOUT(request.isNull(), 10000);
+    }
+
+    // The advertisement list reaches the strips of the catalogue panel, the book page and
+    // the account panel, each taking its own position's picture and link.
+    void advertisementsReachTheThreePanels()
+    {
+        QVector<SAdInfo> info;
+        for (const char *position : {"main", "mid", "personal"}) {
+            QImage picture(16, 8, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            const QString file = QDir::current().filePath(QLatin1String(position) + QStringLiteral(".png"));
+            QVERIFY(picture.save(file));
+            info.append({QLatin1String(position), QString(), file,
+                         QStringLiteral("http://ad.example/") + QLatin1String(position), QImage()});
+        }
+        window->slot_getAdFinished(info);
+        for (const char *name : {"adMainLabel", "adMidLabel", "adPersonalLabel"}) {
+            auto *label = window->findChild<CAdLabel *>(QLatin1String(name));
+            QVERIFY2(label, name);
+            QVERIFY2(!label->pixmap().isNull(), name);
+            QCOMPARE(label->pixmap().size(), label->size());
+        }
+        QCOMPARE(window->findChild<CAdLabel *>(QStringLiteral("adMainLabel"))->link(QStringLiteral("main")),
+                 QStringLiteral("http://ad.example/main"));
+        QCOMPARE(window->findChild<CAdLabel *>(QStringLiteral("adMidLabel"))->link(QStringLiteral("mid")),
+                 QStringLiteral("http://ad.example/mid"));
+        QCOMPARE(window->findChild<CAdLabel *>(QStringLiteral("adPersonalLabel"))->link(QStringLiteral("personal")),
+                 QStringLiteral("http://ad.example/personal"));
+    }
+
+    // A catalogue action that needs a signed-in user shows the login dialog.
+    void needLoginShowsTheDialog()
+    {
+        auto *dialog = window->findChild<LoginDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        auto *online = qobject_cast<OnlinePanel *>(window->panelFor(TabOnline));
+        QVERIFY(online);
+        emit online->signalNeedLogin();
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->hide();
+        emit SongDetailsWidget::instance()->signalNotLogin(); // the book page's comment or present
+        QTRY_VERIFY(dialog->isVisible());
     }
 
     void detailPageJumpSlidesBackToOnline()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +96,11 @@ private slots:
     // again.
     void secondStartWritesNothing()
     {
+        // Without xdg-mime, so that the file times tell what the player itself wrote (a
+        // desktop's xdg-mime, started by the first registration, may write a while later).
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
         QTemporaryDir install;
         const QString target = install.filePath(QStringLiteral("AureloPlayer"));
         const QString link = install.filePath(DesktopShortcut::linkFileName());

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 class TestCommon : public QObject
@@ -88,6 +89,26 @@ private Q_SLOTS:
         MessageBoxHelper::reset();
         QVERIFY(shown.size() <= 1000);
         QCOMPARE(shown.last().text, QStringLiteral("2999"));
+    }
+
+    // A real box shows its text (which may carry the service's words) as plain text.
+    void realBoxIsPlainText()
+    {
+        MessageBoxHelper::reset();
+        const QString text = QStringLiteral("<b>失败</b><img src=\"file:///etc/hostname\">");
+        QString shown;
+        int format = -1;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->text();
+            format = box->textFormat();
+            box->done(QMessageBox::Ok);
+        });
+        QCOMPARE(MessageBoxHelper::information(nullptr, QStringLiteral("提示"), text), QMessageBox::Ok);
+        QCOMPARE(shown, text);
+        QCOMPARE(format, int(Qt::PlainText));
     }
 
     void fixtureServesAndRecords()

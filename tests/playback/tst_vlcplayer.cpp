@@ -1,4 +1,5 @@
 #include "HttpFixture.h"
+#include "OpenWatch.h"
 #include "TestAudio.h"
 #include "VLCPlayer.h"
 
@@ -20,11 +21,14 @@ private slots:
     void shippedPluginsFolderIsSearched();
     void emptyAddressOpensNothing();
     void replacingAStuckStreamDoesNotWait();
+    void redirectsStayOnTheWeb_data();
+    void redirectsStayOnTheWeb();
 
 private:
     QTemporaryDir dir;
     QString mp3;
     QByteArray mp3Bytes;
+    QString planted; // a local file a hostile stream points at
     std::unique_ptr<HttpFixture> http;
 };
 
@@ -44,6 +48,18 @@ void TestVLCPlayer::initTestCase()
     missing.status = 404;
     missing.body = "no";
     http->route("/missing.mp3", missing);
+    const auto redirect = [](const QByteArray &location) {
+        HttpFixture::Reply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", location}};
+        return reply;
+    };
+    http->route("/to-web.mp3", redirect(http->baseUrl().toLatin1() + "/a.mp3"));
+    planted = dir.filePath(QStringLiteral("planted.mp3"));
+    QVERIFY(QFile::copy(mp3, planted));
+    http->route("/to-file.mp3", redirect(QUrl::fromLocalFile(planted).toEncoded()));
+    http->route("/to-path.mp3", redirect(QFile::encodeName(planted)));
+    http->route("/to-ftp.mp3", redirect("ftp://127.0.0.1:1/a.mp3"));
 }
 
 void TestVLCPlayer::freshEngine()
@@ -217,6 +233,42 @@ void TestVLCPlayer::replacingAStuckStreamDoesNotWait()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(player.state(), int(VLCPlayer::Playing), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(player.timeSeconds() >= 1, 5000);
+}
+
+void TestVLCPlayer::redirectsStayOnTheWeb_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("to the web") << "/to-web.mp3" << true;
+    QTest::newRow("to a file: address") << "/to-file.mp3" << false;
+    QTest::newRow("to an absolute path") << "/to-path.mp3" << false;
+    QTest::newRow("to ftp") << "/to-ftp.mp3" << false;
+}
+
+void TestVLCPlayer::redirectsStayOnTheWeb()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, plays);
+    OpenWatch watch(planted);
+    QVERIFY(watch.isValid());
+    VLCPlayer player;
+    player.open(http->baseUrl() + path, VLCPlayer::NetworkLocation);
+    player.play();
+    if (plays) {
+        QTRY_VERIFY_WITH_TIMEOUT(player.timeSeconds() >= 1, 10000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(player.state() == VLCPlayer::Error || player.state() == VLCPlayer::Ended, 10000);
+        QCOMPARE(player.timeSeconds(), 0);
+        QCOMPARE(player.lengthSeconds(), 0);
+    }
+    QCOMPARE(player.location(), http->baseUrl() + path);
+    QVERIFY2(!watch.touched(), "the planted file was opened");
+
+    // Local files still play.
+    player.open(planted, VLCPlayer::LocalPath);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeSeconds() >= 1, 10000);
+    QVERIFY(watch.touched());
 }
 
 QTEST_GUILESS_MAIN(TestVLCPlayer)

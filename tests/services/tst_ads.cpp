@@ -1,6 +1,7 @@
 #include "CAdGet.h"
 #include "CAdLabel.h"
 #include "HttpFixture.h"
+#include "OpenWatch.h"
 #include "UrlCatcher.h"
 
 #include <QBuffer>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -155,6 +157,67 @@ private Q_SLOTS:
         QVERIFY(info[1].imagePath.isEmpty());
         QCOMPARE(info[1].link, QStringLiteral("b"));
         QCOMPARE(info[2].link, QStringLiteral("c")); // last line without a terminator
+    }
+
+    // Only pictures on the web are fetched, and none larger than 8 MB: a "file:" address or
+    // a picture too large leaves its strip without a picture (the planted file unread) and
+    // the chain goes on.
+    void picturesComeOnlyFromTheWeb_data()
+    {
+        QTest::addColumn<QByteArray>("midAddress");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("file address") << QByteArray("file://@planted") << QStringList{"/ggpic/ad.txt", "/ggpic/main.png", "/ggpic/personal.png"};
+        QTest::newRow("bare path") << QByteArray("@planted") << QStringList{"/ggpic/ad.txt", "/ggpic/main.png", "/ggpic/personal.png"};
+        QTest::newRow("too large") << QByteArray("@web/ggpic/huge.png")
+                                   << QStringList{"/ggpic/ad.txt", "/ggpic/main.png", "/ggpic/huge.png", "/ggpic/personal.png"};
+    }
+
+    void picturesComeOnlyFromTheWeb()
+    {
+        QFETCH(QByteArray, midAddress);
+        QFETCH(QStringList, requests);
+        QTemporaryDir dir;
+        const QString planted = dir.filePath(QStringLiteral("planted.png"));
+        QFile file(planted);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngBytes(Qt::yellow)) > 0);
+        file.close();
+        OpenWatch watch(planted);
+        QVERIFY(watch.isValid());
+        serveImages();
+        QByteArray huge = pngBytes(Qt::cyan);
+        huge.append(9 * 1024 * 1024, '\0');
+        m_fixture->route("/ggpic/huge.png", body(huge));
+        midAddress.replace("@planted", QFile::encodeName(planted)).replace("@web", m_fixture->baseUrl().toUtf8());
+        m_fixture->route("/ggpic/ad.txt", body("main^" + url("/ggpic/main.png") + "^a\nmid^" + midAddress +
+                                               "^http://d.example/\npersonal^" + url("/ggpic/personal.png") + "^c\n",
+                                               "text/plain"));
+        CAdGet ads(nullptr, m_fixture->baseUrl());
+        QSignalSpy finished(&ads, &CAdGet::sig_getAdFinish);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(requestedPaths(), requests);
+        const auto info = finished.at(0).at(0).value<QVector<SAdInfo>>();
+        QCOMPARE(info.size(), 3);
+        QVERIFY(info[1].imagePath.isEmpty());
+        QVERIFY(info[1].picture.isNull());
+        QCOMPARE(info[1].link, QStringLiteral("http://d.example/"));
+        QVERIFY(!info[2].picture.isNull());
+        QVERIFY2(!watch.touched(), "the planted picture was read");
+
+        // The strips show what was fetched, decoded once, and nothing for the refused one.
+        CAdLabel mid;
+        mid.setObjectName(QStringLiteral("adMidLabel"));
+        mid.resize(20, 20);
+        CAdLabel personal;
+        personal.setObjectName(QStringLiteral("adPersonalLabel"));
+        personal.resize(20, 20);
+        for (const SAdInfo &ad : info) {
+            mid.showAd(ad);
+            personal.showAd(ad);
+        }
+        QVERIFY(mid.pixmap().isNull());
+        QCOMPARE(mid.link(QStringLiteral("mid")), QStringLiteral("http://d.example/"));
+        QCOMPARE(personal.pixmap().size(), QSize(20, 20));
+        QVERIFY(!watch.touched());
     }
 
     void labelLinks_data()

@@ -501,6 +501,45 @@ private Q_SLOTS:
             QCOMPARE(m_browser.opened.at(0), QUrl(g_accountBase + QStringLiteral("/User/Pay/index")));
     }
 
+    // A balance that is not a whole number is unknown, not 0: it is not shown, it neither
+    // opens the top-up page nor refuses the buy; the service decides.
+    void balanceThatIsNoNumberIsUnknown_data()
+    {
+        QTest::addColumn<QByteArray>("deruvo");
+        QTest::newRow("word") << QByteArray("\"abc\"");
+        QTest::newRow("fraction") << QByteArray("12.5");
+        QTest::newRow("number and word") << QByteArray("\"25听豆\"");
+    }
+
+    void balanceThatIsNoNumberIsUnknown()
+    {
+        QFETCH(QByteArray, deruvo);
+        signIn(QStringLiteral("听友"), 5);
+        QVERIFY(m_service->balanceKnown());
+        reply(QStringLiteral("getDD"), "{\"deruvo\":" + deruvo + "}");
+        reply(QStringLiteral("getPrice"), "{\"rs\":\"20\"}");
+        reply(QStringLiteral("doBuy"), "{\"status\":\"true\"}");
+        QSignalSpy shownBalance(m_service.get(), &PersonalService::signalUpdateDerUvo);
+        m_service->getDD();
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.requestCount(), 1, 5000);
+        QTest::qWait(200);
+        QCOMPARE(shownBalance.count(), 0);
+        QVERIFY(!m_service->balanceKnown());
+
+        m_fixture.clearRequests();
+        MessageBoxHelper::presetAnswers({QMessageBox::Yes});
+        MessageBoxHelper::setDefaultAnswer(QMessageBox::Yes);
+        QSignalSpy bought(m_service.get(), &PersonalService::doBuyFinished);
+        m_service->buyBook(QStringLiteral("12"));
+        QTRY_COMPARE_WITH_TIMEOUT(bought.count(), 1, 5000);
+        QCOMPARE(recordedActions(), (QStringList{"getDD", "getPrice", "doBuy"}));
+        QStringList shown;
+        for (const auto &box : MessageBoxHelper::shown())
+            shown << box.text;
+        QCOMPARE(shown, QStringList{QStringLiteral("需要扣除20听豆,是否购买？")});
+        QVERIFY(m_browser.opened.isEmpty());
+    }
+
     // After a purchase the bought ids and then the balance are refreshed.
     void purchaseRefreshesIdsAndBalance()
     {

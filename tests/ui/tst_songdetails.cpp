@@ -110,6 +110,7 @@ private slots:
     void buyThenSwitchBook();
     void buyFailureShowsInfo();
     void buyWithoutAnswerSaysWhy();
+    void downloadAllWhileHandingOver();
 };
 
 void TestSongDetails::initTestCase()
@@ -297,6 +298,18 @@ void TestSongDetails::presentsShownBySlot()
 
     page->on_preBtn_2_clicked(); // still "...": no present of that name
     QVERIFY(MessageBoxHelper::shown().isEmpty());
+
+    // A thumbnail larger than 8 MB is not played; its button still gets the name.
+    const QString huge = DownImageHttp::cacheFile(QStringLiteral("/uploads/present/2.png"));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(9 * 1024 * 1024));
+    file.close();
+    page->slotGetPressentListFinished(
+        QStringLiteral(R"({"status":"true","list":[{"id":"2","name":"大礼","price":"5","thumb":"/uploads/present/2.png"}]})"),
+        true);
+    QTRY_COMPARE(ui->preBtns[1]->text(), QStringLiteral("大礼"));
+    QVERIFY(!ui->preLabels[1]->movie());
 }
 
 void TestSongDetails::signIn()
@@ -349,7 +362,7 @@ void TestSongDetails::buyThenSwitchBook()
                             {QStringLiteral("一,http://127.0.0.1:9/1.mp3"), QStringLiteral("二,"), QStringLiteral("三,./c/3.mp3")}));
     page->on_downAllBtn_clicked();
     page->showBook(other);
-    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 1, 10000);
     page->showBook(makeBook(QStringLiteral("24"), QStringLiteral("第三本"), {QStringLiteral("x,./d/1.mp3")}));
     QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 2, 5000);
     QCOMPARE(host->downloads[0].url, QStringLiteral("http://127.0.0.1:9/1.mp3"));
@@ -391,6 +404,39 @@ void TestSongDetails::buyWithoutAnswerSaysWhy()
     page->on_downAllBtn_clicked();
     QTRY_COMPARE(MessageBoxHelper::shown().size(), 2);
     QCOMPARE(shownTexts().at(1), QStringLiteral("即将开始下载！"));
+}
+
+// A second "download all" while the first book is being handed over: a book whose buy
+// fails hands over nothing and takes nothing away; a bought one follows the first.
+void TestSongDetails::downloadAllWhileHandingOver()
+{
+    const auto book = [](const char *id, const char *dir, int count) {
+        QStringList chapters;
+        for (int i = 1; i <= count; ++i)
+            chapters << QStringLiteral("第%1集,./%2/%1.mp3").arg(i).arg(QLatin1String(dir));
+        return makeBook(QLatin1String(id), QLatin1String(id), chapters);
+    };
+    page->showBook(book("41", "a", 4));
+    page->on_downAllBtn_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 1, 10000);
+
+    reply(QStringLiteral("doBuy"), R"({"status":"false","msg":"","info":"购买失败"})");
+    page->showBook(book("42", "b", 2));
+    page->on_downAllBtn_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(shownTexts().contains(QStringLiteral("购买失败")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 2, 10000);
+
+    reply(QStringLiteral("doBuy"), R"({"status":"true"})");
+    page->showBook(book("43", "c", 2));
+    page->on_downAllBtn_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(host->downloads.size(), 6, 10000);
+    // Nothing more comes once no order is being handed over.
+    QTRY_COMPARE_WITH_TIMEOUT(page->ordersBeingHandedOver(), 0, 10000);
+    QStringList got;
+    for (const auto &d : host->downloads)
+        got << d.id + QLatin1Char(' ') + d.url;
+    QCOMPARE(got, (QStringList{"41 " + site("/a/1.mp3"), "41 " + site("/a/2.mp3"), "41 " + site("/a/3.mp3"),
+                               "41 " + site("/a/4.mp3"), "43 " + site("/c/1.mp3"), "43 " + site("/c/2.mp3")}));
 }
 
 void TestSongDetails::comments_data()

@@ -1,0 +1,50 @@
+#include "PictureDecoder.h"
+
+#include <QFutureWatcher>
+#include <QNetworkReply>
+#include <QPromise>
+#include <QThreadPool>
+#include <memory>
+
+namespace {
+const char *const kTooLargeProperty = "aureloPictureTooLarge";
+}
+
+void PictureDecoder::cap(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if ((received > kMaxBytes || total > kMaxBytes) && !reply->property(kTooLargeProperty).toBool()) {
+            reply->setProperty(kTooLargeProperty, true);
+            reply->abort();
+        }
+    });
+}
+
+bool PictureDecoder::tooLarge(const QNetworkReply *reply)
+{
+    return reply->property(kTooLargeProperty).toBool();
+}
+
+void PictureDecoder::decode(const QByteArray &data, QObject *receiver, std::function<void(QImage)> done,
+                            std::function<void(QImage &)> work)
+{
+    // The watcher goes with the receiver, so an answer never reaches a receiver that is gone.
+    auto *watcher = new QFutureWatcher<QImage>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
+        const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
+        watcher->deleteLater();
+        done(image);
+    });
+    auto promise = std::make_shared<QPromise<QImage>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, data, work = std::move(work)] {
+        QImage image;
+        if (data.size() <= kMaxBytes)
+            image.loadFromData(data);
+        if (work)
+            work(image);
+        promise->addResult(image);
+        promise->finish();
+    });
+}
