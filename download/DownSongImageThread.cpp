@@ -21,10 +21,12 @@ DownSongImageThread::DownSongImageThread(QObject *owner, int kind, QObject *pare
     // connection is queued across the two threads (the receiver's thread decides).
     if (owner) {
         connect(owner, SIGNAL(signal_DownLoadImage(QString)), m_http, SLOT(addDownList(QString)));
-        connect(m_http, SIGNAL(signal_DownImageOk(QString)), owner, SLOT(OnDownImageOk(QString)));
-        // An owner that takes the decoded cover gets it from this thread as a QImage.
+        // An owner that takes the decoded cover gets it from this thread as a QImage (and
+        // decodes nothing itself); any other is told the cached file's path.
         if (owner->metaObject()->indexOfSlot("OnDownImageReady(QString,QImage)") >= 0)
             connect(m_http, SIGNAL(signal_DownImageReady(QString,QImage)), owner, SLOT(OnDownImageReady(QString,QImage)));
+        else
+            connect(m_http, SIGNAL(signal_DownImageOk(QString)), owner, SLOT(OnDownImageOk(QString)));
         if (kind == CataloguePanel)
             connect(owner, SIGNAL(signal_ClearCurrentDownList()), m_http, SLOT(clearCurrentDownList()));
     }

@@ -569,21 +569,23 @@ void OnlinePanel::clearBookList()
 
 void OnlinePanel::OnDownImageOk(QString imagePath)
 {
+    OnDownImageReady(imagePath, QImage(DownImageHttp::cacheFile(normaliseCoverPath(imagePath))));
+}
+
+void OnlinePanel::OnDownImageReady(QString imagePath, QImage image)
+{
+    if (image.isNull())
+        return;
     const QString path = normaliseCoverPath(imagePath);
-    const QString file = DownImageHttp::cacheFile(path);
+    const QPixmap cover = QPixmap::fromImage(image);
     const auto row = m_pathToIndex.constFind(path);
-    if (row != m_pathToIndex.constEnd()) {
-        QPixmap cover(file);
-        if (!cover.isNull())
-            m_covers.insert(*row, cover.scaled(kGridCover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+    if (row != m_pathToIndex.constEnd())
+        m_covers.insert(*row, cover.scaled(kGridCover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     // Only the cover the details page waits for goes there; a late cover of a list that
     // was emptied meanwhile must not replace the shown book's picture.
     if (path.isEmpty() || path != m_detailsCoverPath)
         return;
-    QPixmap cover(file);
-    if (!cover.isNull())
-        SongDetailsWidget::instance()->setCover(cover.scaled(kDetailsCover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    SongDetailsWidget::instance()->setCover(cover.scaled(kDetailsCover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 // --- category pages ---------------------------------------------------------------------------

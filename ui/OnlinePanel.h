@@ -105,6 +105,8 @@ public slots:
     void OnChangeOrderType();
     void OnChangeCurrentShowPageIndex();
     void OnDownImageOk(QString imagePath);
+    // A cover decoded by the cover worker.
+    void OnDownImageReady(QString imagePath, QImage image);
     void OnReturnSongList();
     void OnRankingCellClick(const QModelIndex &index);
     void slot_JumpToDownPage(QString id);

@@ -402,12 +402,14 @@ void SongDetailsWidget::slotGetPressentListFinished(QString json, bool isSuccess
 
 void SongDetailsWidget::OnDownImageOk(QString path)
 {
+    OnDownImageReady(path, path == book.coverPath ? QImage(DownImageHttp::cacheFile(path)) : QImage());
+}
+
+void SongDetailsWidget::OnDownImageReady(QString path, QImage image)
+{
     const QString file = DownImageHttp::cacheFile(path);
-    if (!path.isEmpty() && path == book.coverPath) {
-        const QPixmap cover(file);
-        if (!cover.isNull())
-            setCover(cover);
-    }
+    if (!path.isEmpty() && path == book.coverPath && !image.isNull())
+        setCover(QPixmap::fromImage(image));
     for (const PresentRecord &present : std::as_const(presentList)) {
         if (present.coverPath != path)
             continue;

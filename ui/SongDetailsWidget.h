@@ -83,6 +83,9 @@ public slots:
     void slotGetPressentListFinished(QString json, bool isSuccess);
     void doPerssentFinished(QString json, bool isSuccess);
     void OnDownImageOk(QString path);
+    // A cover or present picture fetched by the cover worker, decoded there (presents are
+    // played from their cached file).
+    void OnDownImageReady(QString path, QImage image);
     // A buy or a comment that never got its answer ends as a failed one.
     void slotServiceFailed(PersonalService::RequestKind kind, ServiceFailure failure);
 

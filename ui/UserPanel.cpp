@@ -246,13 +246,17 @@ void UserPanel::slotGetBuyHistoryFinished(QString json, bool isSuccess)
 
 void UserPanel::OnDownImageOk(QString path)
 {
+    OnDownImageReady(path, QImage(DownImageHttp::cacheFile(normaliseCoverPath(path))));
+}
+
+void UserPanel::OnDownImageReady(QString path, QImage image)
+{
     const QString coverPath = normaliseCoverPath(path);
     const auto index = pathToIndex.constFind(coverPath);
-    if (index == pathToIndex.cend() || !indexToPixmap.contains(*index))
+    if (image.isNull() || index == pathToIndex.cend() || !indexToPixmap.contains(*index))
         return;
-    const QPixmap cover(DownImageHttp::cacheFile(coverPath));
-    if (!cover.isNull())
-        indexToPixmap.insert(*index, cover.scaled(kCoverSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    indexToPixmap.insert(*index, QPixmap::fromImage(image).scaled(kCoverSize, Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation));
 }
 
 void UserPanel::OnListViewClicked(const QModelIndex &index)

@@ -60,6 +60,8 @@ public slots:
     void replyFinished(QNetworkReply *reply);
     void slotGetBuyHistoryFinished(QString json, bool isSuccess);
     void OnDownImageOk(QString path);
+    // A cover decoded by the cover worker.
+    void OnDownImageReady(QString path, QImage image);
     void OnListViewClicked(const QModelIndex &index);
     void slotGetFavoriteFinished(QString json, bool isSuccess);
     void OnGetAlum(QString res, bool isError, QString errStr);

@@ -294,7 +294,7 @@ private slots:
         emit owner.signal_DownLoadImage(QStringLiteral("/c.png")); // now from the cache
         QTRY_COMPARE(owner.images.size(), 2);
         QCOMPARE(owner.images.last().size(), QSize(30, 40));
-        QCOMPARE(owner.answers, (QStringList{QStringLiteral("/c.png"), QStringLiteral("/c.png")}));
+        QVERIFY(owner.answers.isEmpty()); // nothing for the owner to decode itself
         QCOMPARE(decodedOn, worker.get());
     }
 
