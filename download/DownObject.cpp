@@ -2,6 +2,7 @@
 
 #include "DownloadLog.h"
 #include "DownloadRecords.h"
+#include "NetworkTrust.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,7 @@ bool hasLineBreak(const QString &text)
 
 DownObject::DownObject(QObject *parent) : QObject(parent), m_tickTimer(new QTimer(this))
 {
+    NetworkTrust::secure(&m_manager);
     m_tickTimer->setInterval(1000);
     connect(m_tickTimer, &QTimer::timeout, this, &DownObject::slotUpdateProgress);
 }
@@ -440,6 +442,9 @@ QString DownObject::reasonFor(const QNetworkReply *reply) const
         return QStringLiteral("无法写入文件（磁盘已满？）");
     if (m_answer == Answer::Rejected)
         return QStringLiteral("HTTP %1").arg(m_status);
+    const QString refused = NetworkTrust::failureText(reply);
+    if (!refused.isEmpty())
+        return refused;
     switch (reply->error()) {
     case QNetworkReply::NoError:
         return QStringLiteral("文件不完整");
