@@ -192,8 +192,11 @@ Outcome outcomeOf(soap *ctx, int rc, const char *resultXml)
         }
         const auto *guard = static_cast<CallGuard *>(ctx->user);
         if (rc == SOAP_SSL_ERROR) {
-            const char **said = soap_faultstring(ctx);
-            const bool wrongHost = said && *said && QByteArray(*said).contains("host name");
+            // The runtime checks the host name itself, after the handshake, and says so in
+            // its fault's detail.
+            char said[1024] = {};
+            soap_sprint_fault(ctx, said, sizeof said);
+            const bool wrongHost = QByteArray(said).contains("host name");
             if (guard->certificateError != X509_V_OK || wrongHost) {
                 outcome.errStr = NetworkTrust::certificateFailure(
                     wrongHost ? NetworkTrust::Problem::WrongHost : problemOf(guard->certificateError));
