@@ -440,11 +440,12 @@ QString DownObject::reasonFor(const QNetworkReply *reply) const
 {
     if (m_writeFailed)
         return QStringLiteral("无法写入文件（磁盘已满？）");
-    if (m_answer == Answer::Rejected)
-        return QStringLiteral("HTTP %1").arg(m_status);
+    // A redirect that was not followed still carries its own status.
     const QString refused = NetworkTrust::failureText(reply);
     if (!refused.isEmpty())
         return refused;
+    if (m_answer == Answer::Rejected)
+        return QStringLiteral("HTTP %1").arg(m_status);
     switch (reply->error()) {
     case QNetworkReply::NoError:
         return QStringLiteral("文件不完整");
