@@ -3,6 +3,7 @@
 #include "FirstPaint.h"
 #include "Globals.h"
 #include "MainWindow.h"
+#include "NetworkTrust.h"
 #include "QuitOnSignal.h"
 #include "RegOperator.h"
 #include "ShellLog.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     // The installed package's desktop entry handles the scheme; nothing per user is written.
     std::unique_ptr<RegOperator> regOperator(AppPaths::packaged() ? nullptr : new RegOperator);
     QuitOnSignal quitOnSignal;
+    NetworkTrust::install();
 
     // The panels' requests, worker threads and record files wait until the window is on
     // screen; should it never be painted (no display to expose it), they start anyway.

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "CoverLog.h"
 #include "Globals.h"
+#include "NetworkTrust.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,6 +113,7 @@ void DownImageHttp::init()
     if (m_http)
         return;
     m_http = new QNetworkAccessManager(this);
+    NetworkTrust::secure(m_http);
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &DownImageHttp::OnTimerCheck);

@@ -2,6 +2,7 @@
 
 #include "DownloadLog.h"
 #include "DownloadRecords.h"
+#include "NetworkTrust.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,7 @@ bool hasLineBreak(const QString &text)
 
 DownObject::DownObject(QObject *parent) : QObject(parent), m_tickTimer(new QTimer(this))
 {
+    NetworkTrust::secure(&m_manager);
     m_tickTimer->setInterval(1000);
     connect(m_tickTimer, &QTimer::timeout, this, &DownObject::slotUpdateProgress);
 }
@@ -438,6 +440,10 @@ QString DownObject::reasonFor(const QNetworkReply *reply) const
 {
     if (m_writeFailed)
         return QStringLiteral("无法写入文件（磁盘已满？）");
+    // A redirect that was not followed still carries its own status.
+    const QString refused = NetworkTrust::failureText(reply);
+    if (!refused.isEmpty())
+        return refused;
     if (m_answer == Answer::Rejected)
         return QStringLiteral("HTTP %1").arg(m_status);
     switch (reply->error()) {

@@ -1,6 +1,7 @@
 #include "WebStreamRelay.h"
 
 #include "BookEntity.h"
+#include "NetworkTrust.h"
 #include "RelayConnection.h"
 
 #include <QHostAddress>
@@ -34,6 +35,7 @@ WebStreamRelay::WebStreamRelay()
     // the port is known before the first address is handed out.
     QMetaObject::invokeMethod(m_server, [this] {
         auto *manager = new QNetworkAccessManager(m_server);
+        NetworkTrust::secure(manager);
         QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this, manager] {
             while (QTcpSocket *socket = m_server->nextPendingConnection())
                 new RelayConnection(socket, this, manager, m_server);

@@ -10,7 +10,7 @@ PACKAGES=(
   libvlc-dev vlc-plugin-base libvlccore-dev libvlc-bin
   gsoap libgsoap-dev
   libquazip1-qt6-dev zlib1g-dev
-  libcpp-httplib-dev libssl-dev libsqlite3-dev sqlite3
+  libcpp-httplib-dev libssl-dev openssl libsqlite3-dev sqlite3
   espeak-ng lame
   fonts-wqy-microhei
   xvfb xauth x11-apps imagemagick

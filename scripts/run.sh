@@ -3,6 +3,7 @@
 #
 #   bash scripts/run.sh [aurelo://<album id>/]
 #   bash scripts/run.sh --tour
+#   bash scripts/run.sh --tls [aurelo://<album id>/]
 #
 # Installs the Debian packages, builds everything (build/ or $AURELO_BUILD_DIR), starts the
 # stand-in service in the background, lays out an installation folder in .run/install
@@ -18,11 +19,19 @@
 # started again, and "back online": the stand-in started again) in a fresh installation folder,
 # saves a screenshot per step in .run/tour-<time>/ and prints their paths. The tour runs the
 # stand-in itself, so that it can stop and start it.
+# With --tls, a throw-away certificate authority and a certificate for 127.0.0.1 are made in
+# .run/tls with the openssl command, the stand-in serves both ports over TLS with them, and
+# the player (and its updater) use https:// hosts and trust that authority (AURELO_CA_FILE).
 # Ports: AURELO_HTTP_PORT (8080) and AURELO_SOAP_PORT (8002).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 run="$root/.run"
 install="$run/install"
+tls=""
+if [ "${1:-}" = "--tls" ]; then
+  tls=1
+  shift
+fi
 link=${1:-}
 [ "$link" != "--inside-xvfb" ] || link=${2:-}
 http_port=${AURELO_HTTP_PORT:-8080}
@@ -106,10 +115,29 @@ server_pid=""
 stop_server() { [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true; }
 trap stop_server EXIT
 
+scheme=http
+tls_args=()
+if [ -n "$tls" ]; then
+  # A throw-away authority and a certificate for 127.0.0.1 (IP address in the name list).
+  ca="$run/tls"
+  rm -rf "$ca"
+  mkdir -p "$ca"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca/ca.key" -out "$ca/ca.pem" -days 7 \
+    -subj "/CN=Aurelo local authority" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -keyout "$ca/server.key" -out "$ca/server.csr" \
+    -subj "/CN=127.0.0.1" 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$ca/server.ext"
+  openssl x509 -req -in "$ca/server.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca.key" -CAcreateserial \
+    -out "$ca/server.pem" -days 7 -extfile "$ca/server.ext" 2>/dev/null
+  tls_args=(--tls-cert "$ca/server.pem" --tls-key "$ca/server.key")
+  scheme=https
+  export AURELO_CA_FILE="$ca/ca.pem"
+fi
+
 if [ -f "$root/server/serve.sh" ]; then
   : > "$run/server.log"
   bash "$root/server/serve.sh" --http-port "$http_port" --soap-port "$soap_port" \
-    --data "$run/server-data" >"$run/server.log" 2>&1 &
+    --data "$run/server-data" ${tls_args[@]+"${tls_args[@]}"} >"$run/server.log" 2>&1 &
   server_pid=$!
   echo "run.sh: starting the stand-in service (first start generates the sample catalogue)..."
   until grep -q "^aurelo-server ready" "$run/server.log"; do
@@ -124,9 +152,9 @@ else
   echo "run.sh: warning: server/serve.sh not found; running without the stand-in service" >&2
 fi
 
-export AURELO_SITE_BASE="http://127.0.0.1:$http_port"
-export AURELO_ACCOUNT_BASE="http://127.0.0.1:$http_port"
-export AURELO_CATALOGUE_URL="http://127.0.0.1:$soap_port/AureloServiceAndroid.asmx"
+export AURELO_SITE_BASE="$scheme://127.0.0.1:$http_port"
+export AURELO_ACCOUNT_BASE="$scheme://127.0.0.1:$http_port"
+export AURELO_CATALOGUE_URL="$scheme://127.0.0.1:$soap_port/AureloServiceAndroid.asmx"
 export QT_LOGGING_RULES="aurelo.shell.info=true"
 
 if [ -n "$(player_pid)" ]; then
@@ -137,7 +165,7 @@ mkdir -p "$install/skin"
 cp "$bin/AureloPlayer" "$install/"
 if [ -x "$bin/Update" ]; then cp "$bin/Update" "$install/"; else rm -f "$install/Update"; fi
 cp "$bin/skin/2.png" "$install/skin/"
-printf '%s' "http://127.0.0.1:$http_port/update/" > "$install/zhost"
+printf '%s' "$scheme://127.0.0.1:$http_port/update/" > "$install/zhost"
 
 if [ "$link" = "--tour" ]; then
   tour="$run/tour-$(date +%Y%m%d-%H%M%S)"

@@ -1,11 +1,14 @@
 #include "SoapService.h"
 
 #include "Payloads.h"
+#include "RequestLog.h"
 #include "SoapNamespaces.h"
 #include "Store.h"
 #include "soapH.h"
 
 #include <QXmlStreamReader>
+
+#include <openssl/ssl.h>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,10 +53,20 @@ size_t replay(struct soap *soap, char *buffer, size_t length)
 }
 
 // Waits for data in short slices, so that a client that connects and sends nothing does not
-// hold up stopping the service.
-bool readSome(int socket, std::string *into, const std::atomic<bool> &stopping)
+// hold up stopping the service. Over TLS the bytes come through the connection's TLS layer.
+bool readSome(struct soap *connection, std::string *into, const std::atomic<bool> &stopping)
 {
     constexpr int kSliceMs = 100;
+    const int socket = connection->socket;
+    SSL *tls = connection->ssl;
+    char chunk[16384];
+    if (tls && SSL_pending(tls) > 0) {
+        const int count = SSL_read(tls, chunk, sizeof chunk);
+        if (count <= 0)
+            return false;
+        into->append(chunk, static_cast<size_t>(count));
+        return true;
+    }
     pollfd ready{socket, POLLIN, 0};
     int waited = 0;
     int got;
@@ -64,7 +77,13 @@ bool readSome(int socket, std::string *into, const std::atomic<bool> &stopping)
     }
     if (got < 0)
         return false;
-    char chunk[16384];
+    if (tls) {
+        const int count = SSL_read(tls, chunk, sizeof chunk);
+        if (count <= 0)
+            return SSL_get_error(tls, count) == SSL_ERROR_WANT_READ; // a record not yet whole
+        into->append(chunk, static_cast<size_t>(count));
+        return true;
+    }
     const ssize_t count = recv(socket, chunk, sizeof chunk, 0);
     if (count <= 0)
         return false;
@@ -79,11 +98,14 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-void sendPlain(int socket, const char *status, bool final = true)
+void sendPlain(struct soap *connection, const char *status, bool final = true)
 {
     const std::string reply = std::string("HTTP/1.1 ") + status +
                               (final ? "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" : "\r\n\r\n");
-    send(socket, reply.data(), reply.size(), MSG_NOSIGNAL);
+    if (connection->ssl)
+        SSL_write(connection->ssl, reply.data(), static_cast<int>(reply.size()));
+    else
+        send(connection->socket, reply.data(), reply.size(), MSG_NOSIGNAL);
 }
 
 enum class ReadResult
@@ -95,7 +117,7 @@ enum class ReadResult
 };
 
 // Reads one HTTP request (header and a body of Content-Length bytes) from the socket.
-ReadResult readRequest(int socket, size_t maxBody, const std::atomic<bool> &stopping, std::string *request,
+ReadResult readRequest(struct soap *socket, size_t maxBody, const std::atomic<bool> &stopping, std::string *request,
                        size_t *bodyStart)
 {
     size_t headerEnd;
@@ -188,6 +210,21 @@ Body classifyBody(const char *data, size_t size)
     return operationOurs ? Body::Envelope : Body::OtherAction;
 }
 
+// The local name of the operation element of an envelope, for the request log.
+std::string operationOf(const char *data, size_t size)
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(data, static_cast<int>(size)));
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token == QXmlStreamReader::StartElement && ++depth == 3)
+            return reader.name().toString().toStdString();
+    }
+    return "?";
+}
+
 // What the service's web server says before any SOAP is read: the service lives at one
 // address, and takes SOAP 1.2 only. Empty when the request may go on.
 const char *refusal(const std::string &request, size_t bodyStart)
@@ -245,10 +282,29 @@ SoapService::~SoapService()
     }
 }
 
+void SoapService::useTls(const std::string &certFile, const std::string &keyFile)
+{
+    m_certFile = certFile;
+    m_keyFile = keyFile;
+}
+
 bool SoapService::listen(const std::string &host, int port, std::string *error)
 {
     m_master = soap_new1(SOAP_C_UTFSTRING);
     soap_set_namespaces(m_master, catalogueNamespaces());
+    if (!m_certFile.empty()) {
+        // The certificate chain and the key come as two files; the runtime's own loader
+        // takes them as one, so they are put into its TLS context directly.
+        if (soap_ssl_server_context(m_master, SOAP_SSL_NO_AUTHENTICATION, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr) != SOAP_OK ||
+            SSL_CTX_use_certificate_chain_file(m_master->ctx, m_certFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(m_master->ctx, m_keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(m_master->ctx) != 1) {
+            if (error)
+                *error = "cannot use the certificate " + m_certFile + " with the key " + m_keyFile;
+            return false;
+        }
+    }
     m_master->bind_flags = SO_REUSEADDR;
     m_master->accept_timeout = -200000; // 200 ms, so that stop() is noticed promptly
     if (!soap_valid_socket(soap_bind(m_master, host.c_str(), port, 64))) {
@@ -324,18 +380,20 @@ void SoapService::serve(struct soap *connection)
     connection->user = &state;
     connection->keep_alive = 0;
     size_t bodyStart = 0;
-    switch (readRequest(connection->socket, kMaxRequestBytes, m_stopping, &state.request, &bodyStart)) {
+    // Over TLS nothing is read before the handshake has succeeded.
+    const bool handshaken = m_certFile.empty() || soap_ssl_accept(connection) == SOAP_OK;
+    switch (!handshaken ? ReadResult::Closed : readRequest(connection, kMaxRequestBytes, m_stopping, &state.request, &bodyStart)) {
     case ReadResult::Closed:
         break;
     case ReadResult::TooLarge:
-        sendPlain(connection->socket, "413 Payload Too Large");
+        sendPlain(connection, "413 Payload Too Large");
         break;
     case ReadResult::NoLength:
-        sendPlain(connection->socket, "411 Length Required");
+        sendPlain(connection, "411 Length Required");
         break;
     case ReadResult::Ok: {
         if (const char *status = refusal(state.request, bodyStart)) {
-            sendPlain(connection->socket, status);
+            sendPlain(connection, status);
             break;
         }
         const Body body = classifyBody(state.request.data() + bodyStart, state.request.size() - bodyStart);
@@ -353,6 +411,7 @@ void SoapService::serve(struct soap *connection)
             break;
         }
         connection->frecv = replay;
+        logRequest("soap", operationOf(state.request.data() + bodyStart, state.request.size() - bodyStart));
         soap_serve(connection); // answers a Fault itself for unknown operations or bad values
         break;
     }

@@ -24,6 +24,8 @@ public:
     // What GetNewestVersion reports: the current release and its update archive.
     static void setNewestVersion(const std::string &version, const std::string &archive);
 
+    // Serves TLS with this certificate (chain) and key, both PEM files; before listen().
+    void useTls(const std::string &certFile, const std::string &keyFile);
     bool listen(const std::string &host, int port, std::string *error);
     int port() const { return m_port; }
     void start();
@@ -36,6 +38,7 @@ private:
     Store &m_store;
     struct soap *m_master = nullptr;
     int m_port = 0;
+    std::string m_certFile, m_keyFile;
     std::thread m_acceptThread;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "RequestLog.h"
 #include "Store.h"
 
 #include <httplib.h>
@@ -215,8 +216,12 @@ QJsonObject spendReply(Store::Spend outcome, int balance, const char *noItem)
 } // namespace
 
 WebSite::WebSite(Store &store, Options options)
-    : m_store(store), m_options(std::move(options)), m_server(std::make_unique<httplib::Server>())
+    : m_store(store), m_options(std::move(options))
 {
+    if (m_options.certFile.empty())
+        m_server = std::make_unique<httplib::Server>();
+    else
+        m_server = std::make_unique<httplib::SSLServer>(m_options.certFile.c_str(), m_options.keyFile.c_str());
     std::error_code ec;
     m_root = fs::weakly_canonical(fs::absolute(m_options.contentDir), ec).string();
     routes();
@@ -229,6 +234,11 @@ WebSite::~WebSite()
 
 bool WebSite::listen(const std::string &host, int port, std::string *error)
 {
+    if (!m_server->is_valid()) {
+        if (error)
+            *error = "cannot use the certificate " + m_options.certFile + " with the key " + m_options.keyFile;
+        return false;
+    }
     const bool bound = port == 0 ? (m_port = m_server->bind_to_any_port(host.c_str())) > 0
                                  : m_server->bind_to_port(host.c_str(), port);
     if (port != 0 && bound)
@@ -298,6 +308,14 @@ void WebSite::routes()
     server.Get("/update/version.txt", handler(&WebSite::versionFile));
     server.Get(".*", handler(&WebSite::staticFile));
 
+    // One line per request in the request log: the API action, or the path; never values.
+    server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
+        const std::string route = param(request, "s");
+        logRequest("web", route.compare(0, std::char_traits<char>::length(kApiPrefix), kApiPrefix) == 0
+                              ? route.substr(std::char_traits<char>::length(kApiPrefix))
+                              : request.method + " " + request.path);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server.set_error_handler([](const httplib::Request &, httplib::Response &response) {
         if (response.body.empty())
             response.set_content(std::to_string(response.status) + "\n", "text/plain");

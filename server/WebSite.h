@@ -26,12 +26,14 @@ public:
         std::string contentDir;    // served files; nothing outside it is reachable
         std::string updateVersion; // first line of update/version.txt
         std::string updateArchive; // second line: archive name below update/
+        std::string certFile;      // with keyFile: served over TLS (PEM files)
+        std::string keyFile;
     };
 
     WebSite(Store &store, Options options);
     ~WebSite();
 
-    bool listen(const std::string &host, int port, std::string *error);
+    bool listen(const std::string &host, int port, std::string *error); // false also for unusable TLS files
     int port() const { return m_port; }
     void start();
     void stop();

@@ -2,6 +2,10 @@
 //
 //   aurelo-server [--http-port N] [--soap-port N] [--data DIR] [--small]
 //                 [--public-base URL] [--update-version TEXT]
+//                 [--tls-cert FILE --tls-key FILE] [--request-log FILE]
+//
+// With a certificate and its key both ports speak TLS, and the public addresses start with
+// "https://". The request log gets one line per request (party and action or path).
 //
 // Listens on 127.0.0.1 only (port 0 picks a free port), creates the sample catalogue in DIR
 // when it holds none, prints "aurelo-server ready http=<port> soap=<port>" once both ports
@@ -9,6 +13,7 @@
 
 #include "Globals.h"
 #include "SampleCatalogue.h"
+#include "RequestLog.h"
 #include "SoapService.h"
 #include "Store.h"
 #include "WebSite.h"
@@ -31,13 +36,15 @@ struct Options
     std::string dataDir = ".run/server-data";
     std::string publicBase;
     std::string updateVersion;
+    std::string tlsCert, tlsKey, requestLog;
     bool small = false;
 };
 
 void usage()
 {
     std::fprintf(stderr, "usage: aurelo-server [--http-port N] [--soap-port N] [--data DIR] [--small] "
-                         "[--public-base URL] [--update-version TEXT]\n");
+                         "[--public-base URL] [--update-version TEXT] [--tls-cert FILE --tls-key FILE] "
+                         "[--request-log FILE]\n");
 }
 
 bool parsePort(const char *text, int *port)
@@ -69,11 +76,17 @@ bool parse(int argc, char **argv, Options *options)
             options->publicBase = argv[++i];
         } else if (arg == "--update-version" && hasValue) {
             options->updateVersion = argv[++i];
+        } else if (arg == "--tls-cert" && hasValue) {
+            options->tlsCert = argv[++i];
+        } else if (arg == "--tls-key" && hasValue) {
+            options->tlsKey = argv[++i];
+        } else if (arg == "--request-log" && hasValue) {
+            options->requestLog = argv[++i];
         } else {
             return false;
         }
     }
-    return true;
+    return options->tlsCert.empty() == options->tlsKey.empty();
 }
 
 } // namespace
@@ -108,16 +121,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (!options.requestLog.empty() && !RequestLog::open(options.requestLog)) {
+        std::fprintf(stderr, "aurelo-server: cannot open the request log %s\n", options.requestLog.c_str());
+        return 1;
+    }
     SoapService::setNewestVersion(options.updateVersion, SampleCatalogue::kUpdateArchive);
     SoapService soap(store);
+    const bool tls = !options.tlsCert.empty();
+    if (tls)
+        soap.useTls(options.tlsCert, options.tlsKey);
     WebSite site(store, {options.dataDir + "/" + SampleCatalogue::kContentDir, options.updateVersion,
-                         SampleCatalogue::kUpdateArchive});
+                         SampleCatalogue::kUpdateArchive, options.tlsCert, options.tlsKey});
     if (!site.listen(kHost, options.httpPort, &error) || !soap.listen(kHost, options.soapPort, &error)) {
         std::fprintf(stderr, "aurelo-server: %s\n", error.c_str());
         return 1;
     }
     store.setPublicBase(options.publicBase.empty()
-                            ? "http://" + std::string(kHost) + ":" + std::to_string(site.port())
+                            ? (tls ? "https://" : "http://") + std::string(kHost) + ":" + std::to_string(site.port())
                             : options.publicBase);
     site.start();
     soap.start();

@@ -3,6 +3,7 @@
 #
 #   bash server/serve.sh [--http-port 8080] [--soap-port 8002] [--data DIR]
 #                        [--small] [--public-base URL] [--update-version TEXT]
+#                        [--tls-cert FILE --tls-key FILE] [--request-log FILE]
 #
 # Builds aurelo-server in ${AURELO_BUILD_DIR:-build} when needed; the sample catalogue is
 # created in the data folder (default .run/server-data) on the first start.
@@ -18,9 +19,9 @@ while [ $# -gt 0 ]; do
     --http-port) http_port=$2; shift 2 ;;
     --soap-port) soap_port=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
-    --public-base|--update-version) extra+=("$1" "$2"); shift 2 ;;
+    --public-base|--update-version|--tls-cert|--tls-key|--request-log) extra+=("$1" "$2"); shift 2 ;;
     --small) extra+=("$1"); shift ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
     *) echo "serve.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,7 @@
 #include "AureloService.h"
 
 #include "Globals.h"
+#include "NetworkTrust.h"
 #include "SoapHttpGuard.h"
 #include "SoapNamespaces.h"
 
@@ -10,6 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 #include <poll.h>
 
 namespace {
@@ -35,7 +39,44 @@ struct CallGuard
     const std::atomic<bool> *abandoned = nullptr;
     size_t (*receive)(soap *, char *, size_t) = nullptr;
     bool timedOut = false;
+    bool untrusted = false;                      // the TLS context could not be set up
+    int certificateError = X509_V_OK;           // the first problem the certificate check found
 };
+
+// The certificate check of the call on this thread: each call runs on a thread of its own.
+thread_local CallGuard *t_guard = nullptr;
+
+// Keeps the first problem the certificate check reports; the verdict itself is the
+// runtime's (a certificate that fails ends the handshake before anything is sent).
+int recordCertificateProblem(int ok, X509_STORE_CTX *store)
+{
+    if (!ok && t_guard && t_guard->certificateError == X509_V_OK)
+        t_guard->certificateError = X509_STORE_CTX_get_error(store);
+    return ok;
+}
+
+NetworkTrust::Problem problemOf(int x509Error)
+{
+    switch (x509Error) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return NetworkTrust::Problem::Expired;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return NetworkTrust::Problem::NotYetValid;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return NetworkTrust::Problem::WrongHost;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return NetworkTrust::Problem::SelfSigned;
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return NetworkTrust::Problem::UnknownAuthority;
+    default:
+        return NetworkTrust::Problem::Other;
+    }
+}
 
 size_t guardedReceive(soap *ctx, char *buffer, size_t length)
 {
@@ -52,6 +93,9 @@ size_t guardedReceive(soap *ctx, char *buffer, size_t length)
             return 0;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::min(guard->deadline, readEnd) - now);
+        // Decrypted bytes already held by the TLS layer are not seen by the socket.
+        if (ctx->ssl && SSL_pending(ctx->ssl) > 0)
+            return guard->receive(ctx, buffer, length);
         pollfd watched{ctx->socket, POLLIN, 0};
         const int ready = ::poll(&watched, 1, int(std::min<long long>(left.count() + 1, 200)));
         if (ready > 0 || (ready < 0 && errno != EINTR))
@@ -70,7 +114,7 @@ int soapTimeout(int ms)
 class SoapContext
 {
 public:
-    explicit SoapContext(CallGuard *guard)
+    SoapContext(CallGuard *guard, bool encrypted)
         : m_soap(soap_new1(SOAP_C_UTFSTRING))
     {
         guard->receive = m_soap->frecv;
@@ -81,6 +125,8 @@ public:
         m_soap->connect_timeout = soapTimeout(AureloService::connectTimeoutMs());
         m_soap->send_timeout = soapTimeout(AureloService::ioTimeoutMs());
         m_soap->recv_timeout = soapTimeout(AureloService::ioTimeoutMs());
+        if (encrypted)
+            guard->untrusted = !useTls(guard);
     }
     ~SoapContext()
     {
@@ -94,6 +140,21 @@ public:
     soap *get() const { return m_soap; }
 
 private:
+    // https: the server must prove its name with a certificate from the system's trusted
+    // authorities or the extra authority file; the host name is checked.
+    bool useTls(CallGuard *guard)
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { soap_ssl_init(); });
+        t_guard = guard;
+        m_soap->fsslverify = recordCertificateProblem;
+        m_authority = NetworkTrust::authorityFile().toLocal8Bit();
+        return soap_ssl_client_context(m_soap, SOAP_SSL_DEFAULT, nullptr, nullptr,
+                                       m_authority.isEmpty() ? nullptr : m_authority.constData(), nullptr,
+                                       nullptr) == SOAP_OK;
+    }
+
+    QByteArray m_authority;
     soap *m_soap;
 };
 
@@ -128,6 +189,20 @@ Outcome outcomeOf(soap *ctx, int rc, const char *resultXml)
             outcome.errStr = QStringLiteral("Timed out: no complete answer within %1 ms").arg(AureloService::deadlineMs());
             outcome.failure = ServiceFailure::network(outcome.errStr);
             return outcome;
+        }
+        const auto *guard = static_cast<CallGuard *>(ctx->user);
+        if (rc == SOAP_SSL_ERROR) {
+            // The runtime checks the host name itself, after the handshake, and says so in
+            // its fault's detail.
+            char said[1024] = {};
+            soap_sprint_fault(ctx, said, sizeof said);
+            const bool wrongHost = QByteArray(said).contains("host name");
+            if (guard->certificateError != X509_V_OK || wrongHost) {
+                outcome.errStr = NetworkTrust::certificateFailure(
+                    wrongHost ? NetworkTrust::Problem::WrongHost : problemOf(guard->certificateError));
+                outcome.failure = ServiceFailure::network(outcome.errStr);
+                return outcome;
+            }
         }
         const char **reason = soap_faultstring(ctx);
         if (reason && *reason && **reason) {
@@ -284,7 +359,7 @@ void AureloService::run()
     CallGuard guard;
     guard.deadline = Clock::now() + std::chrono::milliseconds(s_deadlineMs.load());
     guard.abandoned = &m_abandoned;
-    SoapContext context(&guard);
+    SoapContext context(&guard, endpoint.startsWith(QLatin1String("https:"), Qt::CaseInsensitive));
     soap *ctx = context.get();
     const QByteArray url = endpoint.toUtf8();
     const char *ep = url.constData();
@@ -303,6 +378,25 @@ void AureloService::run()
             qCWarning(lcCatalogue).noquote() << "operation" << OpType << "failed:" << o.failure.reason();
         emit(this->*ended)(o.res, o.isError, o.errStr);
     };
+
+    if (guard.untrusted) {
+        // The trusted authorities could not be read: nothing is sent.
+        m_failure = ServiceFailure::network(NetworkTrust::certificateFailure(NetworkTrust::Problem::Other));
+        qCWarning(lcCatalogue).noquote() << "operation" << OpType << "failed:" << m_failure.reason();
+        const QString errStr = m_failure.detail;
+        switch (OpType) {
+        case OpGetClassList: emit ended_GetClassList({}, true, errStr); break;
+        case OpGetList: emit ended_GetList({}, true, errStr); break;
+        case OpGetAlbum: emit ended_GetAlbum({}, true, errStr); break;
+        case OpGetCommentMost: emit ended_GetCommentMost({}, true, errStr); break;
+        case OpGetHottest: emit ended_GetHottest({}, true, errStr); break;
+        case OpGetNewest: emit ended_GetNewest({}, true, errStr); break;
+        case OpGetRate: emit ended_GetRate({}, true, errStr); break;
+        case OpGetRecommend: emit ended_GetRecommend({}, true, errStr); break;
+        default: break;
+        }
+        return;
+    }
 
     switch (OpType) {
     case OpGetClassList:

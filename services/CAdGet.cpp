@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "BookEntity.h"
 #include "Globals.h"
+#include "NetworkTrust.h"
 #include "PictureDecoder.h"
 
 #include <QDir>
@@ -41,6 +42,7 @@ CAdGet::CAdGet(QObject *parent, const QString &siteBase)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
 {
+    NetworkTrust::secure(m_manager);
     connect(m_manager, &QNetworkAccessManager::finished, this, &CAdGet::httpFinished);
     const QString base = siteBase.isEmpty() ? g_siteBase : siteBase;
     m_kind = KindList;

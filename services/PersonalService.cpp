@@ -2,6 +2,7 @@
 
 #include "CataloguePayloads.h"
 #include "Globals.h"
+#include "NetworkTrust.h"
 #include "ServicePrompt.h"
 
 #include <QDebug>
@@ -36,6 +37,7 @@ PersonalService::PersonalService(QObject *parent)
     , m_apiBase(g_apiBase)
 {
     qRegisterMetaType<ServiceFailure>();
+    NetworkTrust::secure(m_manager);
     connect(m_manager, &QNetworkAccessManager::finished, this, &PersonalService::httpFinished);
     connect(this, &PersonalService::signalGetDD, this, &PersonalService::getDD);
     connect(this, &PersonalService::signalBuyBookGetPrice, this, &PersonalService::slotBuyBookGetPrice);
@@ -185,9 +187,12 @@ void PersonalService::httpFinished(QNetworkReply *reply)
     const RequestKind kind = tagged.isValid() ? RequestKind(tagged.toInt()) : m_requestKind;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        // An error status is the server's answer; anything else never reached it.
-        fail(kind, status >= 400 ? ServiceFailure::status(status, reply->errorString())
-                                 : ServiceFailure::network(reply->errorString()));
+        // An error status is the server's answer; anything else never reached it (a
+        // certificate that was not accepted, or a redirect to plain http, says so).
+        const QString refused = NetworkTrust::failureText(reply);
+        fail(kind, status >= 400 && refused.isEmpty()
+                       ? ServiceFailure::status(status, reply->errorString())
+                       : ServiceFailure::network(refused.isEmpty() ? reply->errorString() : refused));
         return;
     }
 

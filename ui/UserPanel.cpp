@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QNetworkAccessManager>
+#include "NetworkTrust.h"
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -84,6 +85,7 @@ UserPanel::UserPanel(QWidget *parent)
     connect(listView, &QListView::clicked, this, &UserPanel::OnListViewClicked);
 
     connect(service, &PersonalService::signalUpdateDerUvo, this, &UserPanel::slotUpdateDerUvo);
+    NetworkTrust::secure(headManager.get());
     connect(headManager.get(), &QNetworkAccessManager::finished, this, &UserPanel::replyFinished);
 
     coverWorker = std::make_unique<DownSongImageThread>(this, DownSongImageThread::UserPanel);

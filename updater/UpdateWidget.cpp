@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "MessageBoxHelper.h"
+#include "NetworkTrust.h"
 #include "UpdateRules.h"
 #include "ZipUnpacker.h"
 #include "ui_UpdateWidget.h"
@@ -47,6 +48,7 @@ UpdateWidget::UpdateWidget(const QString &localVersion, const QString &serverPre
     setFixedSize(209, 40);
     setStyleSheet(QStringLiteral("background-color: rgb(74, 74, 74);   color: rgb(255, 255, 255);"));
 
+    NetworkTrust::secure(manager.get());
     manager->setTransferTimeout(transferTimeoutMs);
     connect(manager.get(), &QNetworkAccessManager::finished, this, &UpdateWidget::replyFinished);
     qDebug() << "get new info.";

@@ -1,4 +1,5 @@
 #include "MessageBoxHelper.h"
+#include "NetworkTrust.h"
 #include "ServerPrefixFile.h"
 #include "UpdateWidget.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
         return 0;
 
     QApplication app(argc, argv);
+    NetworkTrust::install();
 
     QString prefix;
     switch (ServerPrefixFile::read(QStringLiteral("zhost"), &prefix)) {

@@ -5,18 +5,25 @@
 //     envelopes posted by a bare socket client to the same responder (one connection per
 //     request on both sides);
 //  2. reading an album of 5,000 chapter entries and a list of 1,000 books into records,
-//     against a bare QDomDocument parse of the same texts.
+//     against a bare QDomDocument parse of the same texts;
+//  3. the 200 calls of 1. over TLS (a certificate from a throw-away authority made with the
+//     openssl command), against the same calls over plain http to the same kind of responder;
+//  4. a 200 MB chapter downloaded over TLS by DownObject, against curl over TLS.
 // Figures are ratios against the baseline measured side by side in the same run.
 
 #include "AureloService.h"
 #include "BookEntity.h"
 #include "CataloguePayloads.h"
+#include "DownObject.h"
+#include "TestAuthority.h"
 #include "Globals.h"
 #include "SoapNamespaces.h"
 
 #include "soapH.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -62,11 +69,16 @@ std::string albumPayload(int chapters)
            "</path><image>./c/1.jpg</image></Table></NewDataSet>";
 }
 
-// The loopback SOAP responder: every POST gets the same GetList response.
+// The loopback SOAP responder: every POST gets the same GetList response. With a
+// certificate and key it answers over TLS.
 class Responder
 {
 public:
-    Responder()
+    explicit Responder(const QString &cert = {}, const QString &key = {})
+        : m_serverPtr(cert.isEmpty() ? std::make_unique<httplib::Server>()
+                                     : std::make_unique<httplib::SSLServer>(cert.toLocal8Bit().constData(),
+                                                                            key.toLocal8Bit().constData()))
+        , m_server(*m_serverPtr)
     {
         m_response = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
                      "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><GetListResponse xmlns=\"" +
@@ -96,7 +108,8 @@ public:
     }
 
 private:
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_serverPtr;
+    httplib::Server &m_server;
     std::string m_response;
     std::mutex m_mutex;
     std::string m_firstBody;
@@ -286,5 +299,92 @@ int main(int argc, char **argv)
     std::printf("  payload readers      %9.1f ms\n", readers);
     std::printf("  bare QDomDocument    %9.1f ms\n", dom);
     std::printf("  ratio                %9.2f  (target <= 1.5)\n", readers / dom);
-    return failures == 0 ? 0 : 1;
+
+    // 3. Catalogue calls over TLS against the same calls over http.
+    TestAuthority authority;
+    if (!authority.make()) {
+        std::fprintf(stderr, "%s\n", qPrintable(authority.error()));
+        return 1;
+    }
+    qputenv("AURELO_CA_FILE", authority.authorityFile().toLocal8Bit());
+    const TestAuthority::Pair pair = authority.server(TestAuthority::Good);
+    Responder plainResponder, tlsResponder(pair.cert, pair.key);
+    const QString plainEndpoint =
+        QStringLiteral("http://127.0.0.1:%1/AureloServiceAndroid.asmx").arg(plainResponder.port());
+    const QString tlsEndpoint = QStringLiteral("https://127.0.0.1:%1/AureloServiceAndroid.asmx").arg(tlsResponder.port());
+    int tlsFailures = 0;
+    clientRun(tlsEndpoint, &tlsFailures); // warm-up
+    double overTls = 0, overHttp = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        const double t = clientRun(tlsEndpoint, &tlsFailures);
+        const double h = clientRun(plainEndpoint, &tlsFailures);
+        overTls = r == 0 ? t : std::min(overTls, t);
+        overHttp = r == 0 ? h : std::min(overHttp, h);
+    }
+    std::printf("catalogue over TLS: %d sequential GetList calls, one connection each, best of %d rounds\n", kCalls,
+                kRounds);
+    std::printf("  https                %9.1f ms  (%.3f ms/call)\n", overTls, overTls / kCalls);
+    std::printf("  http                 %9.1f ms  (%.3f ms/call)\n", overHttp, overHttp / kCalls);
+    std::printf("  ratio                %9.2f\n", overTls / overHttp);
+    std::printf("  failures             %9d\n", tlsFailures);
+
+    // 4. A 200 MB download over TLS: DownObject against curl.
+    constexpr qint64 kBytes = 200LL * 1024 * 1024;
+    httplib::SSLServer files(pair.cert.toLocal8Bit().constData(), pair.key.toLocal8Bit().constData());
+    const std::string block(1 << 20, 'x');
+    files.Get("/(.*)\\.mp3", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(size_t(kBytes), "audio/mpeg",
+                                 [&](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     const size_t n = std::min(length, block.size() - offset % block.size());
+                                     return sink.write(block.data(), n);
+                                 });
+    });
+    const int filesPort = files.bind_to_any_port("127.0.0.1");
+    std::thread filesThread([&] { files.listen_after_bind(); });
+    const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(filesPort);
+    int round = 0;
+    const auto ours = [&] {
+        DownObject download;
+        download.setup(base + QStringLiteral("big%1.mp3").arg(++round), QStringLiteral("1"), QString(), nullptr,
+                       nullptr, false);
+        QEventLoop loop;
+        bool ok = false;
+        QObject::connect(&download, &DownObject::signalDownFinished, &loop, [&] { ok = true; loop.quit(); });
+        QObject::connect(&download, &DownObject::signalDownFailed, &loop, [&] { loop.quit(); });
+        QElapsedTimer t;
+        t.start();
+        download.start();
+        loop.exec();
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!ok || QFileInfo(QStringLiteral("ZRDownload/1/big%1.mp3").arg(round)).size() != kBytes)
+            std::printf("download failed\n");
+        QFile::remove(QStringLiteral("ZRDownload/1/big%1.mp3").arg(round));
+        return ms;
+    };
+    const auto curl = [&] {
+        QElapsedTimer t;
+        t.start();
+        QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--cacert"),
+                                                   authority.authorityFile(), QStringLiteral("-o"),
+                                                   QStringLiteral("curl.mp3"), base + QStringLiteral("c.mp3")});
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (QFileInfo(QStringLiteral("curl.mp3")).size() != kBytes)
+            std::printf("curl failed\n");
+        QFile::remove(QStringLiteral("curl.mp3"));
+        return ms;
+    };
+    double downloaded = 0, curled = 0;
+    for (int r = 0; r < 3; ++r) {
+        const double d = ours();
+        const double c = curl();
+        downloaded = r == 0 ? d : std::min(downloaded, d);
+        curled = r == 0 ? c : std::min(curled, c);
+    }
+    files.stop();
+    filesThread.join();
+    std::printf("download over TLS: 200 MB, best of 3 rounds\n");
+    std::printf("  DownObject           %9.1f ms  (%.1f MB/s)\n", downloaded, 200 / (downloaded / 1000));
+    std::printf("  curl                 %9.1f ms  (%.1f MB/s)\n", curled, 200 / (curled / 1000));
+    std::printf("  speed ratio          %9.2f  (target >= 0.9 of curl)\n", curled / downloaded);
+    return failures == 0 && tlsFailures == 0 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "MessageBoxHelper.h"
 #include "PersonalService.h"
 #include "ServerHarness.h"
+#include "TestAuthority.h"
 #include "VLCPlayer.h"
 
 #include <QApplication>
@@ -179,6 +180,32 @@ private slots:
     }
 };
 
+// The journey over encrypted connections: every party on https, the stand-in's certificate
+// from an authority made for the test and named by AURELO_CA_FILE.
+class JourneyTls : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<MainWindow> window;
+
+private slots:
+    void initTestCase() { window = openWindow(); }
+
+    void journey()
+    {
+        JourneyDriver user(window.get());
+        QVERIFY2(user.catalogueShown(), qPrintable(user.error()));
+        QVERIFY2(user.openCategory(60), qPrintable(user.error()));
+        QVERIFY2(user.openBook(0), qPrintable(user.error()));
+        QVERIFY2(user.playSelected(2), qPrintable(user.error()));
+        QVERIFY(user.playLength() > 0);
+        QVERIFY2(user.signIn(QStringLiteral("demo"), QStringLiteral("demo123")), qPrintable(user.error()));
+        QVERIFY(wasShown(QStringLiteral("登陆成功!")));
+        const int chapters = user.chapterCount();
+        QVERIFY2(user.downloadAll(), qPrintable(user.error()));
+        QCOMPARE(user.finishedDownloads(), chapters);
+    }
+};
+
 // Runs both runs against one stand-in service in one installation folder.
 class TestJourney : public QObject
 {
@@ -237,6 +264,30 @@ private slots:
         QVERIFY2(second == 0, log.constData());
         QCOMPARE(server.stop(), 0);
     }
+
+    void journeyOverTls()
+    {
+        TestAuthority authority;
+        QVERIFY2(authority.make(), qPrintable(authority.error()));
+        const TestAuthority::Pair pair = authority.server(TestAuthority::Good);
+        QVERIFY2(!pair.cert.isEmpty(), qPrintable(authority.error()));
+        ServerProcess server;
+        QVERIFY2(server.startTls(pair.cert, pair.key), qPrintable(server.errorText()));
+        QVERIFY(server.siteBase().startsWith(QLatin1String("https://")));
+        QTemporaryDir install;
+        QVERIFY(QDir(install.path()).mkpath(QStringLiteral("skin")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("AURELO_TEST_BIN_DIR") + QStringLiteral("/skin/2.png"),
+                            install.path() + QStringLiteral("/skin/2.png")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AURELO_SITE_BASE"), server.siteBase());
+        env.insert(QStringLiteral("AURELO_ACCOUNT_BASE"), server.siteBase());
+        env.insert(QStringLiteral("AURELO_CATALOGUE_URL"), server.soapEndpoint());
+        env.insert(QStringLiteral("AURELO_CA_FILE"), authority.authorityFile());
+        env.insert(QStringLiteral("AURELO_VLC_ARGS"), QStringLiteral("--aout=adummy --quiet"));
+        QByteArray log;
+        QVERIFY2(runPlayer(QStringLiteral("tls"), env, install.path(), &log) == 0, log.constData());
+        QCOMPARE(server.stop(), 0);
+    }
 };
 
 int main(int argc, char *argv[])
@@ -250,6 +301,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (phase == "first") {
         JourneyFirstRun run;
+        return QTest::qExec(&run, {argv[0]});
+    }
+    if (phase == "tls") {
+        JourneyTls run;
         return QTest::qExec(&run, {argv[0]});
     }
     JourneyRestart run;

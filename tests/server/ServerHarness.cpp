@@ -49,6 +49,13 @@ bool ServerProcess::start(const QStringList &extraArgs, const QString &dataDir)
     return false;
 }
 
+bool ServerProcess::startTls(const QString &cert, const QString &key, const QStringList &extraArgs,
+                             const QString &dataDir)
+{
+    m_tls = true;
+    return start(QStringList{"--tls-cert", cert, "--tls-key", key} + extraArgs, dataDir);
+}
+
 int ServerProcess::stop()
 {
     ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
@@ -59,12 +66,12 @@ int ServerProcess::stop()
 
 QString ServerProcess::soapEndpoint() const
 {
-    return QString("http://127.0.0.1:%1/AureloServiceAndroid.asmx").arg(m_soapPort);
+    return QString("%1://127.0.0.1:%2/AureloServiceAndroid.asmx").arg(m_tls ? "https" : "http").arg(m_soapPort);
 }
 
 QString ServerProcess::siteBase() const
 {
-    return QString("http://127.0.0.1:%1").arg(m_httpPort);
+    return QString("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_httpPort);
 }
 
 QByteArray HttpReply::header(const QByteArray &name) const

@@ -15,6 +15,9 @@ public:
     ~ServerProcess();
     // dataDir: the data folder to use; empty for a fresh one of this object's own.
     bool start(const QStringList &extraArgs = {}, const QString &dataDir = {});
+    // The same, serving TLS with this certificate and key; the addresses become https.
+    bool startTls(const QString &cert, const QString &key, const QStringList &extraArgs = {},
+                  const QString &dataDir = {});
     int stop(); // exit code, -1 when it did not exit normally
     quint16 httpPort() const { return m_httpPort; }
     quint16 soapPort() const { return m_soapPort; }
@@ -31,6 +34,7 @@ private:
     quint16 m_httpPort = 0;
     quint16 m_soapPort = 0;
     QString m_error;
+    bool m_tls = false;
 };
 
 struct HttpReply
