@@ -398,7 +398,8 @@ private slots:
         QVERIFY(newPanel->isVisible());
         settle();
         QCOMPARE(ui->panelStackedWidget->currentWidget(), newPanel);
-        QCOMPARE(newPanel->geometry(), ui->panelStackedWidget->rect());
+        // The stack lays its page out on its next layout request.
+        QTRY_COMPARE(newPanel->geometry(), ui->panelStackedWidget->rect());
         QVERIFY(newPanel->isVisible());
         QVERIFY(!oldPanel->isVisible());
     }
