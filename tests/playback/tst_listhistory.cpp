@@ -41,6 +41,7 @@ private slots:
     void resumeWaitsForTheStream();
     void seekAfterPauseBelongsToThePausedChapter();
     void newBookWhileAStreamHangs();
+    void eachBookKeepsItsPlace();
 
 private:
     static QStringList addresses(const QTreeWidgetItem *bookItem);
@@ -79,6 +80,7 @@ void TestListHistory::initTestCase()
     longReply.contentType = "audio/mpeg";
     longReply.body = TestAudio::readAll(dir.filePath(QStringLiteral("long.mp3")));
     http->route("/long.mp3", longReply);
+    http->route("/b/long.mp3", longReply);
     longReply.delayMs = 3000;
     http->route("/slow/long.mp3", longReply);
     HttpFixture::Reply missing;
@@ -640,6 +642,70 @@ void TestListHistory::newBookWhileAStreamHangs()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 5000);
     QCOMPARE(list.engine()->location(), longFile);
+}
+
+void TestListHistory::eachBookKeepsItsPlace()
+{
+    const QString otherLong = url(QStringLiteral("/b/long.mp3"));
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"),
+                       {{QStringLiteral("一"), url(QStringLiteral("/a/1.mp3"))}, {QStringLiteral("二"), longFile}}});
+    file.books.append({QStringLiteral("乙"), QStringLiteral("2"),
+                       {{QStringLiteral("三"), url(QStringLiteral("/b/1.mp3"))}, {QStringLiteral("四"), otherLong}}});
+    file.books.append({QStringLiteral("丙"), QStringLiteral("3"), {{QStringLiteral("五"), url(QStringLiteral("/c/1.mp3"))}}});
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+    {
+        const auto list = loadedList(3);
+        QVERIFY(!list->placeOf(QStringLiteral("1")).isSet());
+
+        // Book 甲 heard to 50 s of its second chapter, and to the end of it.
+        list->itemDoubleClicked(list->playOrder()[1], 0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+        list->seekTo(114);
+        QTRY_VERIFY_WITH_TIMEOUT(list->playOrder()[1]->data(0, ListHistory::ListenedRole).toBool(), 5000);
+        list->seekTo(50);
+        QTRY_VERIFY_WITH_TIMEOUT(list->placeOf(QStringLiteral("1")).second >= 50 && list->placeOf(QStringLiteral("1")).second < 54, 5000);
+        QCOMPARE(list->placeOf(QStringLiteral("1")).chapterNumber, 2);
+        // Book 乙 at 30 s of its second chapter: 甲 keeps its own place.
+        list->itemDoubleClicked(list->playOrder()[3], 0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+        list->seekTo(30);
+        QTRY_VERIFY_WITH_TIMEOUT(list->placeOf(QStringLiteral("2")).second >= 30, 5000);
+        QCOMPARE(list->placeOf(QStringLiteral("1")).chapterNumber, 2);
+        QVERIFY(list->placeOf(QStringLiteral("1")).second >= 50);
+        QVERIFY(!list->playOrder()[3]->data(0, ListHistory::ListenedRole).toBool());
+        QCOMPARE(ListHistory::placeText(list->placeOf(QStringLiteral("2"))).left(12), QStringLiteral("上次听到：第2集 00:3"));
+        QVERIFY(list->saveList());
+    }
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QCOMPARE(file.books[0].lastUrl, longFile);
+    QCOMPARE(file.books[1].lastUrl, otherLong);
+    QVERIFY(file.books[1].lastSecond >= 30);
+    QVERIFY(file.books[2].lastUrl.isEmpty());
+    QVERIFY(file.books[0].chapters[1].listened);
+    QVERIFY(!file.books[0].chapters[0].listened);
+
+    // Started again: each book continues at its own chapter and second, two seconds early.
+    const auto list = loadedList(3);
+    QVERIFY(list->playOrder()[1]->data(0, ListHistory::ListenedRole).toBool());
+    QVERIFY(list->playOrder()[1]->data(0, Qt::AccessibleTextRole).toString().contains(QStringLiteral("已听完")));
+    const struct
+    {
+        QString bookId;
+        QString location;
+        int from;
+        int to;
+    } places[] = {{QStringLiteral("1"), longFile, 48, 58}, {QStringLiteral("2"), otherLong, 28, 38},
+                  // A book without a place starts at its first chapter, as before.
+                  {QStringLiteral("3"), url(QStringLiteral("/c/1.mp3")), 0, 2}};
+    for (const auto &place : places) {
+        QVERIFY(list->resumeBook(place.bookId));
+        QCOMPARE(list->engine()->location(), place.location);
+        QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->engine()->timeSeconds() >= place.from, 5000);
+        QVERIFY2(list->engine()->timeSeconds() <= place.to, qPrintable(place.bookId));
+    }
+    QVERIFY(!list->resumeBook(QStringLiteral("99")));
 }
 
 QTEST_MAIN(TestListHistory)
