@@ -26,6 +26,7 @@
 #include "NowPlaying.h"
 #include "OnlinePanel.h"
 #include "PersonalService.h"
+#include "PauseRewind.h"
 #include "PlaybackSpeed.h"
 #include "ServicePrompt.h"
 #include "ShellLog.h"
@@ -258,6 +259,12 @@ void MainWindow::setUpListeningComforts()
                      this);
     // The speed from the play button's right click and from the tray; the sleep timer from the tray.
     QMenu *speedMenu = playbackSpeed->createMenu(this);
+    // Going back a little after a pause, switched from the same menu.
+    speedMenu->addSeparator();
+    QAction *rewind = speedMenu->addAction(QStringLiteral("暂停后回退"));
+    rewind->setCheckable(true);
+    rewind->setChecked(PauseRewind::isEnabled());
+    connect(rewind, &QAction::toggled, this, [](bool on) { PauseRewind::setEnabled(on); });
     ui->pushButton->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->pushButton, &QWidget::customContextMenuRequested, speedMenu,
             [this, speedMenu](QPoint pos) { speedMenu->popup(ui->pushButton->mapToGlobal(pos)); });

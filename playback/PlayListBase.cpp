@@ -1,6 +1,7 @@
 #include "PlayListBase.h"
 
 #include "ListHost.h"
+#include "PauseRewind.h"
 #include "VLCPlayer.h"
 
 #include <QEventLoop>
@@ -219,6 +220,7 @@ void PlayListBase::OnPlayOrPause(bool isPlay)
         PlayVideo();
     } else if (!isPlay && state == VLCPlayer::Playing) {
         pausedAt = player->timeSeconds();
+        pausedSince = PauseRewind::now();
         player->pause();
     }
 }
@@ -226,6 +228,7 @@ void PlayListBase::OnPlayOrPause(bool isPlay)
 void PlayListBase::PauseVideo()
 {
     pausedAt = player->timeSeconds();
+    pausedSince = PauseRewind::now();
     player->pause();
 }
 
@@ -241,6 +244,9 @@ void PlayListBase::PlayVideo()
     // A stream paused for long may have lost its connection: start it afresh and seek back.
     // The position belongs to this chapter only; one started meanwhile keeps its own.
     const int chapter = startCount;
+    // The listener is taken back a little, by how long the pause was.
+    const int resumeAt = pausedSince >= 0 ? PauseRewind::resumeSecond(pausedAt, PauseRewind::now() - pausedSince) : pausedAt;
+    pausedSince = -1;
     positionTimer.stop();
     player->stop();
     player->play();
@@ -251,7 +257,7 @@ void PlayListBase::PlayVideo()
     QTimer poll;
     connect(&poll, &QTimer::timeout, &wait, [&] {
         if (!seeked && chapter == startCount && player->state() == VLCPlayer::Playing) {
-            player->setTimeSeconds(pausedAt);
+            player->setTimeSeconds(resumeAt);
             seeked = true;
         }
     });
@@ -259,7 +265,9 @@ void PlayListBase::PlayVideo()
     QTimer::singleShot(1000, &wait, &QEventLoop::quit);
     wait.exec();
     if (!seeked && chapter == startCount)
-        player->setTimeSeconds(pausedAt);
+        player->setTimeSeconds(resumeAt);
+    if (chapter == startCount)
+        lastHeardSecond = resumeAt;
     pausedAt = 0;
     positionTimer.start(500);
 }
@@ -293,8 +301,10 @@ void PlayListBase::OnStoryTimeChange(int second)
 void PlayListBase::seekTo(int second)
 {
     const int state = player->state();
-    if (state == VLCPlayer::Paused)
+    if (state == VLCPlayer::Paused) {
         pausedAt = qMax(second, 1); // 0 would mean: paused with no second to return to
+        pausedSince = -1;           // a place chosen while paused is played as chosen
+    }
     if (state == VLCPlayer::Playing || state == VLCPlayer::Paused) {
         player->setTimeSeconds(qMax(second, 0));
         lastHeardSecond = qMax(second, 0);

@@ -125,6 +125,7 @@ protected:
     QTreeWidgetItem *nextItem = nullptr;
     std::unique_ptr<VLCPlayer> player;
     int pausedAt = 0;
+    qint64 pausedSince = -1; // PauseRewind::now() at the pause; -1: no rewind on play
     int videoState = 0;
     // Counts the chapters started, so that work begun for one chapter (the seek after a
     // pause, the resume) is not applied to another.

@@ -3,6 +3,7 @@
 #include "ListHistory.h"
 #include "ListLocal.h"
 #include "NowPlaying.h"
+#include "PauseRewind.h"
 #include "PlaybackSpeed.h"
 #include "RecordingHost.h"
 #include "SleepTimer.h"
@@ -33,6 +34,8 @@ private slots:
     void countdownPausesAndTheHistoryKeepsTheSecond();
     void chapterEndPausesBeforeTheNextChapter();
     void chapterChosenByTheListenerIsWatchedInstead();
+    void rewindAfterPause_data();
+    void rewindAfterPause();
 
 private:
     // A local list over ZRDownload holding the files named (seconds each), in that order.
@@ -302,6 +305,50 @@ void TestComforts::chapterChosenByTheListenerIsWatchedInstead()
     QCOMPARE(list->currentChapterIndex(), 1);
     // The pause reaches the engine on its own thread.
     QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+}
+
+void TestComforts::rewindAfterPause_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("pausedAt");
+    QTest::addColumn<qint64>("pauseMs");
+    QTest::addColumn<int>("restartsAt");
+    const qint64 minute = 60 * 1000;
+    QTest::newRow("10 s") << true << 30 << qint64(10 * 1000) << 28;
+    QTest::newRow("just under a minute") << true << 30 << minute - 1 << 28;
+    QTest::newRow("a minute") << true << 30 << minute << 20;
+    QTest::newRow("just under an hour") << true << 30 << 60 * minute - 1 << 20;
+    QTest::newRow("an hour") << true << 40 << 60 * minute << 10;
+    QTest::newRow("a day, near the start") << true << 12 << 24 * 60 * minute << 0;
+    QTest::newRow("paused at 1 s") << true << 1 << qint64(5000) << 0;
+    QTest::newRow("switched off") << false << 30 << 60 * minute << 30;
+}
+
+void TestComforts::rewindAfterPause()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, pausedAt);
+    QFETCH(qint64, pauseMs);
+    QFETCH(int, restartsAt);
+    qint64 now = 1000;
+    PauseRewind::setClock([&now] { return now; });
+    const bool wasEnabled = PauseRewind::isEnabled();
+    PauseRewind::setEnabled(enabled);
+    auto list = localList({60});
+    list->itemDoubleClicked(list->playOrder()[0], 0);
+    waitPlaying(*list, 0);
+    list->seekTo(pausedAt);
+    QTRY_VERIFY_WITH_TIMEOUT(list->engine()->timeSeconds() >= pausedAt, 5000);
+    list->OnPlayOrPause(false);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+    now += pauseMs;
+    list->OnPlayOrPause(true);
+    QCOMPARE(list->engine()->state(), int(VLCPlayer::Playing));
+    const int at = list->engine()->timeSeconds();
+    // The pause came within a second of pausedAt, and play runs for the second it waits.
+    QVERIFY2(at >= restartsAt && at <= restartsAt + 2, qPrintable(QString::number(at)));
+    PauseRewind::setClock({});
+    PauseRewind::setEnabled(wasEnabled);
 }
 
 QTEST_MAIN(TestComforts)

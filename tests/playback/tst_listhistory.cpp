@@ -518,7 +518,7 @@ void TestListHistory::pauseAndResumeRequests()
     list.OnPlayOrPause(true);
     QCOMPARE(list.engine()->state(), int(VLCPlayer::Playing));
     const int at = list.engine()->timeSeconds();
-    QVERIFY2(at >= 59 && at <= 63, qPrintable(QString::number(at)));
+    QVERIFY2(at >= 57 && at <= 63, qPrintable(QString::number(at))); // two seconds back after a short pause
 }
 
 void TestListHistory::unplayableChapterStaysPut_data()
