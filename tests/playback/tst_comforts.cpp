@@ -34,6 +34,7 @@ private slots:
     void countdownPausesAndTheHistoryKeepsTheSecond();
     void chapterEndPausesBeforeTheNextChapter();
     void chapterChosenByTheListenerIsWatchedInstead();
+    void sleepFadesOutAndPlayRearms();
     void rewindAfterPause_data();
     void rewindAfterPause();
 
@@ -305,6 +306,55 @@ void TestComforts::chapterChosenByTheListenerIsWatchedInstead()
     QCOMPARE(list->currentChapterIndex(), 1);
     // The pause reaches the engine on its own thread.
     QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+}
+
+void TestComforts::sleepFadesOutAndPlayRearms()
+{
+    auto list = localList({60});
+    NowPlaying now({list.get()});
+    now.setVolume(80);
+    SleepTimer timer(&now);
+    qint64 clock = 0;
+    timer.setClock([&clock] { return clock; });
+    QSignalSpy fired(&timer, &SleepTimer::fired);
+    list->itemDoubleClicked(list->playOrder()[0], 0);
+    waitPlaying(*list, 0);
+    now.refresh();
+
+    timer.startMinutes(1);
+    timer.step(49 * 1000);
+    QCOMPARE(list->engine()->volume(), 80); // not yet within the last 10 s
+    timer.step(1000);
+    QVERIFY2(list->engine()->volume() >= 70 && list->engine()->volume() < 80, qPrintable(QString::number(list->engine()->volume())));
+    timer.step(5000);
+    QCOMPARE(list->engine()->volume(), 40);
+    timer.step(4750);
+    QCOMPARE(list->engine()->volume(), 2);
+    timer.step(250);
+    QCOMPARE(fired.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+    QCOMPARE(list->engine()->volume(), 80); // back for the next play
+    now.refresh();
+
+    // Play within 5 minutes: the same timer again, a full minute.
+    clock += SleepTimer::rearmMs - 1000;
+    now.play();
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 5000);
+    now.refresh();
+    QCOMPARE(timer.mode(), SleepTimer::Countdown);
+    QCOMPARE(timer.remainingMs(), qint64(60 * 1000));
+
+    // Paused again by it, then played after more than 5 minutes: it stays off.
+    timer.step(60 * 1000);
+    QCOMPARE(fired.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+    now.refresh();
+    clock += SleepTimer::rearmMs + 1000;
+    now.play();
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 5000);
+    now.refresh();
+    QCOMPARE(timer.mode(), SleepTimer::Off);
+    QCOMPARE(list->engine()->volume(), 80);
 }
 
 void TestComforts::rewindAfterPause_data()
