@@ -325,8 +325,10 @@ void TestComforts::sleepFadesOutAndPlayRearms()
     timer.step(49 * 1000);
     QCOMPARE(list->engine()->volume(), 80); // not yet within the last 10 s
     timer.step(1000);
-    QVERIFY2(list->engine()->volume() >= 70 && list->engine()->volume() < 80, qPrintable(QString::number(list->engine()->volume())));
-    timer.step(5000);
+    QCOMPARE(list->engine()->volume(), 80); // 10 s left: the fade starts from here
+    timer.step(1000);
+    QCOMPARE(list->engine()->volume(), 72);
+    timer.step(4000);
     QCOMPARE(list->engine()->volume(), 40);
     timer.step(4750);
     QCOMPARE(list->engine()->volume(), 2);
