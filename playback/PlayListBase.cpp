@@ -77,6 +77,8 @@ bool PlayListBase::startAddress(const QString &stored)
     endSeen = false;
     lastHeardSecond = 0;
     failureShown = false;
+    reopened = false;
+    reopenStart = -1;
     const QString address = playableAddress(stored);
     if (address.isEmpty()) {
         player->stop();
@@ -170,10 +172,12 @@ void PlayListBase::positionStep()
     if (state == VLCPlayer::Playing)
         reachedPlaying = true;
     if (state == VLCPlayer::Error) {
+        if (reachedPlaying && reopenAfterDrop())
+            return;
         // libvlc gave up on the chapter: the listener hears why, the list stays on it.
         if (!failureShown) {
             failureShown = true;
-            emit signal_playbackFailed(reachedPlaying ? ConnectionLost : CannotPlay);
+            emit signal_playbackFailed(reachedPlaying || reopened ? ConnectionLost : CannotPlay);
         }
         return;
     }
@@ -188,9 +192,12 @@ void PlayListBase::positionStep()
         // A stream that breaks off ends early; a chapter that could not be opened ends
         // without a sound. Neither moves on: the chapter and its resume point stay.
         const bool brokeOff = reachedPlaying && length > 0 && lastHeardSecond + 3 < length;
-        if (brokeOff || (!reachedPlaying && length <= 0)) {
+        // Once, the stream is opened again where it broke off.
+        if (brokeOff && reopenAfterDrop())
+            return;
+        if (brokeOff || (!reachedPlaying && (length <= 0 || reopened))) {
             if (!failureShown)
-                emit signal_playbackFailed(brokeOff ? ConnectionLost : CannotPlay);
+                emit signal_playbackFailed(brokeOff || reopened ? ConnectionLost : CannotPlay);
             failureShown = true;
             return;
         }
@@ -200,6 +207,13 @@ void PlayListBase::positionStep()
     }
     if (state != VLCPlayer::Playing)
         return;
+    if (reopenStart == startCount) {
+        // The reopened stream plays: back to where it broke off.
+        reopenStart = -1;
+        player->setTimeSeconds(reopenSecond);
+        lastHeardSecond = reopenSecond;
+        return;
+    }
     const int position = player->timeSeconds();
     lastHeardSecond = position;
     const qint64 length = player->lengthSeconds();
@@ -211,6 +225,22 @@ void PlayListBase::positionStep()
     }
     if (position >= 1 && position <= 4)
         emit signal_changeTitle(titleFor(player->location()), clockText(position), QString::number(length - 1));
+}
+
+bool PlayListBase::reopenAfterDrop()
+{
+    if (reopened || openKind() != VLCPlayer::NetworkLocation)
+        return false;
+    QTreeWidgetItem *item = chapterItems.value(currentIndex, nullptr);
+    if (!item || playableAddress(addressOf(item)) != addressOfLocation(player->location()))
+        return false;
+    const int second = lastHeardSecond;
+    if (!startItem(item))
+        return false;
+    reopened = true;
+    reopenSecond = second;
+    reopenStart = startCount;
+    return true;
 }
 
 void PlayListBase::OnPlayOrPause(bool isPlay)

@@ -116,6 +116,9 @@ protected:
     static void hostSetPlayState(bool playing);
 
     virtual void positionStep();
+    // A network chapter whose stream broke off after it was heard is opened once more at the
+    // second last heard; false when it was reopened already (or is not a stream).
+    bool reopenAfterDrop();
 
     QTreeWidget *treeWidget = nullptr;
     QList<QTreeWidgetItem *> chapterItems;
@@ -136,6 +139,9 @@ protected:
     bool endSeen = false;
     int lastHeardSecond = 0;    // the last position seen while the chapter played
     bool failureShown = false;  // signal_playbackFailed went out for this chapter
+    bool reopened = false;      // the chapter is the reopening of a broken-off stream
+    int reopenStart = -1;       // startCount of the reopening until its seek is done
+    int reopenSecond = 0;
     QString localFile;          // the downloaded file opened for localFileOf, if any
     QString localFileOf;
 };
