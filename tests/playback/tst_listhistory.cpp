@@ -42,6 +42,8 @@ private slots:
     void seekAfterPauseBelongsToThePausedChapter();
     void newBookWhileAStreamHangs();
     void eachBookKeepsItsPlace();
+    void brokenStreamIsReopenedOnce_data();
+    void brokenStreamIsReopenedOnce();
 
 private:
     static QStringList addresses(const QTreeWidgetItem *bookItem);
@@ -706,6 +708,53 @@ void TestListHistory::eachBookKeepsItsPlace()
         QVERIFY2(list->engine()->timeSeconds() <= place.to, qPrintable(place.bookId));
     }
     QVERIFY(!list->resumeBook(QStringLiteral("99")));
+}
+
+void TestListHistory::brokenStreamIsReopenedOnce_data()
+{
+    QTest::addColumn<bool>("secondHolds"); // the reopened stream plays on
+    QTest::newRow("reopened plays on") << true;
+    QTest::newRow("breaks off again") << false;
+}
+
+void TestListHistory::brokenStreamIsReopenedOnce()
+{
+    QFETCH(bool, secondHolds);
+    const QByteArray body = TestAudio::readAll(dir.filePath(QStringLiteral("long.mp3")));
+    HttpFixture cutting;
+    int requests = 0;
+    cutting.fallback([&requests, body, secondHolds](const HttpFixture::Request &) {
+        HttpFixture::Reply reply;
+        reply.contentType = "audio/mpeg";
+        reply.body = body;
+        // The first answer breaks off after about 4 s of the 2 minutes.
+        if (requests++ == 0 || !secondHolds)
+            reply.cutAfterBytes = int(body.size() / 30);
+        return reply;
+    });
+    const QString address = cutting.baseUrl() + QStringLiteral("/cut.mp3");
+    ListHistory list;
+    QSignalSpy failed(&list, &PlayListBase::signal_playbackFailed);
+    list.OnAddPlayList(QStringLiteral("断"), QString(), book(QStringLiteral("断"), QStringLiteral("5"), {QStringLiteral("一,") + address}));
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.engine()->timeSeconds() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(requests >= 2, 30000);
+    if (secondHolds) {
+        // Back at the second it broke off (give or take the poll), and playing on.
+        QTRY_VERIFY_WITH_TIMEOUT(list.engine()->state() == VLCPlayer::Playing && list.engine()->timeSeconds() >= 2, 10000);
+        QVERIFY2(list.engine()->timeSeconds() <= 10, qPrintable(QString::number(list.engine()->timeSeconds())));
+        QTest::qWait(3000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(list.engine()->location(), address);
+    } else {
+        // Broken again: the list gives up as before, once, and asks no more.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+        QCOMPARE(failed.at(0).at(0).toInt(), int(PlayListBase::ConnectionLost));
+        const int asked = requests;
+        QTest::qWait(2000);
+        QCOMPARE(requests, asked);
+        QCOMPARE(failed.size(), 1);
+    }
 }
 
 QTEST_MAIN(TestListHistory)
