@@ -5,6 +5,7 @@
 #include "VLCPlayer.h"
 
 #include <QAction>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace {
@@ -165,7 +166,8 @@ void ListHistory::showListened(QTreeWidgetItem *chapter)
 {
     chapter->setForeground(0, chapter->treeWidget() ? chapter->treeWidget()->palette().brush(QPalette::Disabled, QPalette::Text)
                                                     : QBrush(Qt::gray));
-    chapter->setData(0, Qt::DecorationRole, QStringLiteral("✓"));
+    if (chapter->treeWidget())
+        chapter->setIcon(0, chapter->treeWidget()->style()->standardIcon(QStyle::SP_DialogApplyButton));
     chapter->setData(0, Qt::AccessibleTextRole, chapter->text(0) + QLatin1Char(' ') + listenedMark);
     chapter->setData(0, Qt::AccessibleDescriptionRole, listenedMark);
     chapter->setToolTip(0, listenedMark);
@@ -185,6 +187,21 @@ ListHistory::Place ListHistory::placeOf(const QString &bookId) const
         return {};
     }
     return {};
+}
+
+QSet<QString> ListHistory::listenedOf(const QString &bookId) const
+{
+    QSet<QString> listened;
+    for (int b = 0; b < treeWidget->topLevelItemCount(); ++b) {
+        const QTreeWidgetItem *bookItem = treeWidget->topLevelItem(b);
+        if (bookItem->data(0, AddressRole).toString() != bookId)
+            continue;
+        for (int i = 0; i < bookItem->childCount(); ++i) {
+            if (bookItem->child(i)->data(0, ListenedRole).toBool())
+                listened.insert(addressOf(bookItem->child(i)));
+        }
+    }
+    return listened;
 }
 
 QString ListHistory::placeText(const Place &place)

@@ -5,6 +5,7 @@
 #include "HistoryWriter.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 // The play history: every book the listener started, with its chapters, kept in the
 // history file together with the chapter and second reached, so that the next start
@@ -42,6 +43,8 @@ public:
     QString historyPath() const { return path; }
 
     Place placeOf(const QString &bookId) const;
+    // The addresses (as listed) of the book's chapters heard to their end.
+    QSet<QString> listenedOf(const QString &bookId) const;
     // Starts the book at its place (two seconds early), or at its first chapter when it has
     // none; false when the book is not in the history or nothing could be started.
     bool resumeBook(const QString &bookId);

@@ -722,7 +722,7 @@ void TestListHistory::brokenStreamIsReopenedOnce()
     QFETCH(bool, secondHolds);
     const QByteArray body = TestAudio::readAll(dir.filePath(QStringLiteral("long.mp3")));
     HttpFixture cutting;
-    int requests = 0;
+    std::atomic_int requests = 0; // counted on the fixture's thread
     cutting.fallback([&requests, body, secondHolds](const HttpFixture::Request &) {
         HttpFixture::Reply reply;
         reply.contentType = "audio/mpeg";
@@ -750,7 +750,7 @@ void TestListHistory::brokenStreamIsReopenedOnce()
         // Broken again: the list gives up as before, once, and asks no more.
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
         QCOMPARE(failed.at(0).at(0).toInt(), int(PlayListBase::ConnectionLost));
-        const int asked = requests;
+        const int asked = requests.load();
         QTest::qWait(2000);
         QCOMPARE(requests, asked);
         QCOMPARE(failed.size(), 1);
