@@ -1,7 +1,5 @@
 #include "SongDetailsWidget.h"
 
-#include <QStyle>
-
 #include "BackgroundStart.h"
 #include "BookFacts.h"
 #include "CAdLabel.h"
@@ -27,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <utility>
 
