@@ -248,6 +248,7 @@ void MainWindow::setUpListeningComforts()
     const QList<PlayListBase *> lists{history, favorite, local};
     nowPlaying = new NowPlaying(lists, this);
     playbackSpeed = new PlaybackSpeed(lists, this);
+    playbackSpeed->followBooks(nowPlaying);
     sleepTimer = new SleepTimer(nowPlaying, this);
     connect(this, &MainWindow::volumeChanged, nowPlaying, &NowPlaying::noteVolume);
     connect(nowPlaying, &NowPlaying::volumeRequested, ui->soundSlider, &QSlider::setValue);
@@ -259,8 +260,9 @@ void MainWindow::setUpListeningComforts()
                      this);
     // The speed from the play button's right click and from the tray; the sleep timer from the tray.
     QMenu *speedMenu = playbackSpeed->createMenu(this);
-    // Going back a little after a pause, switched from the same menu.
+    // The volume boost and going back a little after a pause, from the same menu.
     speedMenu->addSeparator();
+    speedMenu->addMenu(playbackSpeed->createBoostMenu(speedMenu));
     QAction *rewind = speedMenu->addAction(QStringLiteral("暂停后回退"));
     rewind->setCheckable(true);
     rewind->setChecked(PauseRewind::isEnabled());

@@ -343,5 +343,27 @@ void PlayListBase::seekTo(int second)
 
 void PlayListBase::volumeChanged(int volume)
 {
-    player->setVolume(volume);
+    listenerVolume = volume;
+    applyVolume();
+}
+
+void PlayListBase::setVolumeBoost(int percent)
+{
+    percent = qBound(100, percent, 150);
+    if (percent == boostPercent)
+        return;
+    boostPercent = percent;
+    if (listenerVolume >= 0 || percent != 100)
+        applyVolume();
+}
+
+int PlayListBase::boostedVolume() const
+{
+    // libvlc takes volumes above 100 as an amplification.
+    return (listenerVolume >= 0 ? listenerVolume : 100) * boostPercent / 100;
+}
+
+void PlayListBase::applyVolume()
+{
+    player->setVolume(boostedVolume());
 }

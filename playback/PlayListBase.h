@@ -38,6 +38,15 @@ public:
     // when it plays again. Nothing happens while no chapter plays.
     void seekTo(int second);
 
+    // Raises the engine's volume above the listener's for quiet recordings: percent of the
+    // volume asked for (100 to 150).
+    void setVolumeBoost(int percent);
+    int volumeBoost() const { return boostPercent; }
+    // What the engine plays at: the listener's volume with the boost.
+    int boostedVolume() const;
+    // Gives the engine that volume again (after a fade).
+    void applyVolume();
+
     // Read access for the window and for tests.
     QTreeWidget *tree() const { return treeWidget; }
     VLCPlayer *engine() const { return player.get(); }
@@ -142,6 +151,8 @@ protected:
     bool reopened = false;      // the chapter is the reopening of a broken-off stream
     int reopenStart = -1;       // startCount of the reopening until its seek is done
     int reopenSecond = 0;
+    int listenerVolume = -1;    // the play bar's volume; -1: not given yet (libvlc's 100)
+    int boostPercent = 100;
     QString localFile;          // the downloaded file opened for localFileOf, if any
     QString localFileOf;
 };

@@ -62,7 +62,7 @@ void SleepTimer::fadeFor(qint64 remainingMs)
         return;
     }
     m_faded = true;
-    list->engine()->setVolume(int(m_nowPlaying->volume() * qMax<qint64>(remainingMs, 0) / fadeMs));
+    list->engine()->setVolume(int(list->boostedVolume() * qMax<qint64>(remainingMs, 0) / fadeMs));
 }
 
 void SleepTimer::restoreVolume()
@@ -71,7 +71,7 @@ void SleepTimer::restoreVolume()
         return;
     m_faded = false;
     if (PlayListBase *list = m_nowPlaying->playingList())
-        list->engine()->setVolume(m_nowPlaying->volume());
+        list->applyVolume();
 }
 
 void SleepTimer::setMode(Mode mode)

@@ -49,8 +49,8 @@ private:
     void tick();
     void fire();
     void setMode(Mode mode);
-    // Sets the playing engine's volume to the listener's volume times remainingMs / fadeMs
-    // (the whole volume from fadeMs on); restoreVolume() gives the listener's volume back.
+    // Sets the playing engine's volume to its volume times remainingMs / fadeMs (the whole
+    // volume from fadeMs on); restoreVolume() gives the whole volume back.
     void fadeFor(qint64 remainingMs);
     void restoreVolume();
     void statusChanged(int status);
