@@ -35,6 +35,7 @@ private slots:
     void chapterEndPausesBeforeTheNextChapter();
     void chapterChosenByTheListenerIsWatchedInstead();
     void sleepFadesOutAndPlayRearms();
+    void speedAndBoostKeptPerBook();
     void rewindAfterPause_data();
     void rewindAfterPause();
 
@@ -357,6 +358,40 @@ void TestComforts::sleepFadesOutAndPlayRearms()
     now.refresh();
     QCOMPARE(timer.mode(), SleepTimer::Off);
     QCOMPARE(list->engine()->volume(), 80);
+}
+
+void TestComforts::speedAndBoostKeptPerBook()
+{
+    auto list = localList({});
+    list->volumeChanged(60);
+    {
+        PlaybackSpeed speed({list.get()});
+        QSignalSpy rates(&speed, &PlaybackSpeed::rateChanged);
+        speed.setRate(1.25); // no book: the default
+        speed.useBook(QStringLiteral("7"));
+        QCOMPARE(speed.rate(), 1.25);
+        speed.setRate(1.5);
+        speed.setBoost(150);
+        QCOMPARE(list->engine()->volume(), 90);
+        speed.setBoost(400);
+        QCOMPARE(speed.boost(), 150);
+        speed.useBook(QStringLiteral("8")); // another book: the default, no boost
+        QCOMPARE(speed.rate(), 1.25);
+        QCOMPARE(list->engine()->rate(), 1.25f);
+        QCOMPARE(list->engine()->volume(), 60);
+        QCOMPARE(rates.size(), 3);
+        QCOMPARE(speed.defaultRate(), 1.25);
+    }
+    // After a restart each book has its own again.
+    PlaybackSpeed speed({list.get()});
+    QCOMPARE(speed.rate(), 1.25);
+    speed.useBook(QStringLiteral("7"));
+    QCOMPARE(speed.rate(), 1.5);
+    QCOMPARE(speed.boost(), 150);
+    QCOMPARE(list->engine()->volume(), 90);
+    speed.useBook(QString());
+    QCOMPARE(speed.rate(), 1.25);
+    QCOMPARE(list->engine()->volume(), 60);
 }
 
 void TestComforts::rewindAfterPause_data()
