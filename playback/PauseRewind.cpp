@@ -10,7 +10,7 @@ namespace {
 
 const QString kRewindKey = QStringLiteral("playback/rewindAfterPause");
 
-PauseRewind::Clock &clock()
+PauseRewind::Clock &replacedClock()
 {
     static PauseRewind::Clock shared;
     return shared;
@@ -55,8 +55,8 @@ void PauseRewind::setEnabled(bool on)
 
 qint64 PauseRewind::now()
 {
-    if (clock())
-        return clock()();
+    if (replacedClock())
+        return replacedClock()();
     static QElapsedTimer monotonic;
     if (!monotonic.isValid())
         monotonic.start();
@@ -65,5 +65,5 @@ qint64 PauseRewind::now()
 
 void PauseRewind::setClock(Clock replacement)
 {
-    clock() = std::move(replacement);
+    replacedClock() = std::move(replacement);
 }
