@@ -34,7 +34,7 @@ public:
         QString title;
         QString bookId;
         QList<Chapter> chapters;
-        QString lastUrl; // empty: the book has no position
+        QString lastUrl = {}; // empty: the book has no position
         int lastSecond = 0;
     };
     struct Position

@@ -45,10 +45,10 @@ void SleepTimer::statusChanged(int status)
     m_firedAt = -1;
     if (!recent)
         return;
+    // A countdown starts over; the end of a chapter is not armed again, as the chapter it
+    // stopped at would end again within seconds and the listener asked to hear on.
     if (mode == Countdown)
         startMinutes(m_firedMinutes);
-    else if (mode == ChapterEnd)
-        startAtChapterEnd();
 }
 
 void SleepTimer::fadeFor(qint64 remainingMs)

@@ -144,9 +144,9 @@ void TestHistoryFile::bookPlacesAndMarksAreAttributesOnly()
     stripped.remove(QRegularExpression(QStringLiteral(" (last_url|last_sec|listened)=\"[^\"]*\"")));
     QCOMPARE(stripped.toUtf8(), HistoryFile::serialize(plain));
 
-    QVERIFY(HistoryFile::saveBytes(QStringLiteral("ZRRecord/places"), bytes));
+    QVERIFY(HistoryFile::saveBytes(QStringLiteral("places.xml"), bytes));
     HistoryFile::Contents read;
-    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/places"), &read));
+    QVERIFY(HistoryFile::load(QStringLiteral("places.xml"), &read));
     QCOMPARE(read.books.size(), 2);
     QCOMPARE(read.books[0].lastUrl, marked.books[0].lastUrl);
     QCOMPARE(read.books[0].lastSecond, 754);
@@ -158,8 +158,8 @@ void TestHistoryFile::bookPlacesAndMarksAreAttributesOnly()
     QCOMPARE(read.current.url, marked.current.url);
 
     // A file of today without the attributes: no places, no marks.
-    QVERIFY(HistoryFile::saveBytes(QStringLiteral("ZRRecord/places"), HistoryFile::serialize(plain)));
-    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/places"), &read));
+    QVERIFY(HistoryFile::saveBytes(QStringLiteral("places.xml"), HistoryFile::serialize(plain)));
+    QVERIFY(HistoryFile::load(QStringLiteral("places.xml"), &read));
     for (const HistoryFile::Book &book : std::as_const(read.books)) {
         QVERIFY(book.lastUrl.isEmpty());
         QCOMPARE(book.lastSecond, 0);

@@ -460,7 +460,7 @@ void TestListHistory::contextMenuAndWholeBookDownload()
     const QList<QAction *> actions = list.prepareContextMenu(bookItem);
     for (QAction *a : actions)
         texts << a->text();
-    QCOMPARE(texts, (QStringList{QStringLiteral("删除"), QStringLiteral("清空"), QStringLiteral("下载全集"), QStringLiteral("转到作品页")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("继续播放"), QStringLiteral("删除"), QStringLiteral("清空"), QStringLiteral("下载全集"), QStringLiteral("转到作品页")}));
 
     QSignalSpy jumps(&list, &BookPlayList::signal_jumpToDownPage);
     actions[3]->trigger();
@@ -676,7 +676,7 @@ void TestListHistory::eachBookKeepsItsPlace()
         QCOMPARE(list->placeOf(QStringLiteral("1")).chapterNumber, 2);
         QVERIFY(list->placeOf(QStringLiteral("1")).second >= 50);
         QVERIFY(!list->playOrder()[3]->data(0, ListHistory::ListenedRole).toBool());
-        QCOMPARE(ListHistory::placeText(list->placeOf(QStringLiteral("2"))).left(12), QStringLiteral("上次听到：第2集 00:3"));
+        QCOMPARE(ListHistory::placeText(list->placeOf(QStringLiteral("2"))).left(13), QStringLiteral("上次听到：第2集 00:3"));
         QVERIFY(list->saveList());
     }
     QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
