@@ -463,11 +463,11 @@ void TestListHistory::contextMenuAndWholeBookDownload()
     QCOMPARE(texts, (QStringList{QStringLiteral("继续播放"), QStringLiteral("删除"), QStringLiteral("清空"), QStringLiteral("下载全集"), QStringLiteral("转到作品页")}));
 
     QSignalSpy jumps(&list, &BookPlayList::signal_jumpToDownPage);
-    actions[3]->trigger();
+    actions[4]->trigger();
     QCOMPARE(jumps.size(), 1);
     QCOMPARE(jumps.first().first().toString(), QStringLiteral("77"));
 
-    actions[2]->trigger(); // download the whole book: signed out, so the login prompt comes first
+    actions[3]->trigger(); // download the whole book: signed out, so the login prompt comes first
     QCOMPARE(host->loginPrompts, 1);
     emit PersonalService::instance()->doBuyFinished(QString(), bought);
     emit PersonalService::instance()->doBuyFinished(QString(), bought); // answered once only
