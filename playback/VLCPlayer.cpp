@@ -123,10 +123,6 @@ void VLCPlayer::open(const char *address, int kind)
                     : libvlc_media_new_location(m_instance, m_relay->relayAddress(m_location).toUtf8().constData());
         if (!media)
             return;
-        // A stream keeps this much read ahead, so that a short stall of the network is not
-        // heard as the end of the chapter.
-        if (kind == NetworkLocation)
-            libvlc_media_add_option(media, ":network-caching=10000");
     }
     libvlc_media_t *replaced = m_media;
     m_media = media;
