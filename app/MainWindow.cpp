@@ -26,6 +26,7 @@
 #include "NowPlaying.h"
 #include "OnlinePanel.h"
 #include "PersonalService.h"
+#include "PauseRewind.h"
 #include "PlaybackSpeed.h"
 #include "ServicePrompt.h"
 #include "ShellLog.h"
@@ -247,6 +248,7 @@ void MainWindow::setUpListeningComforts()
     const QList<PlayListBase *> lists{history, favorite, local};
     nowPlaying = new NowPlaying(lists, this);
     playbackSpeed = new PlaybackSpeed(lists, this);
+    playbackSpeed->followBooks(nowPlaying);
     sleepTimer = new SleepTimer(nowPlaying, this);
     connect(this, &MainWindow::volumeChanged, nowPlaying, &NowPlaying::noteVolume);
     connect(nowPlaying, &NowPlaying::volumeRequested, ui->soundSlider, &QSlider::setValue);
@@ -258,6 +260,13 @@ void MainWindow::setUpListeningComforts()
                      this);
     // The speed from the play button's right click and from the tray; the sleep timer from the tray.
     QMenu *speedMenu = playbackSpeed->createMenu(this);
+    // The volume boost and going back a little after a pause, from the same menu.
+    speedMenu->addSeparator();
+    speedMenu->addMenu(playbackSpeed->createBoostMenu(speedMenu));
+    QAction *rewind = speedMenu->addAction(QStringLiteral("暂停后回退"));
+    rewind->setCheckable(true);
+    rewind->setChecked(PauseRewind::isEnabled());
+    connect(rewind, &QAction::toggled, this, [](bool on) { PauseRewind::setEnabled(on); });
     ui->pushButton->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->pushButton, &QWidget::customContextMenuRequested, speedMenu,
             [this, speedMenu](QPoint pos) { speedMenu->popup(ui->pushButton->mapToGlobal(pos)); });

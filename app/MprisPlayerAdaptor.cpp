@@ -27,8 +27,9 @@ double MprisPlayerAdaptor::rate() const { return m_speed->rate(); }
 void MprisPlayerAdaptor::setRate(double rate) { m_speed->setRate(rate); }
 double MprisPlayerAdaptor::minimumRate() const { return PlaybackSpeed::minimum; }
 double MprisPlayerAdaptor::maximumRate() const { return PlaybackSpeed::maximum; }
-double MprisPlayerAdaptor::volume() const { return m_nowPlaying->volume() / 100.0; }
-void MprisPlayerAdaptor::setVolume(double volume) { m_nowPlaying->setVolume(qRound(volume * 100)); }
+// The volume heard: the play bar's volume with the book's boost (up to 1.5).
+double MprisPlayerAdaptor::volume() const { return m_nowPlaying->volume() / 100.0 * m_speed->boost() / 100.0; }
+void MprisPlayerAdaptor::setVolume(double volume) { m_nowPlaying->setVolume(qRound(volume * 100 * 100 / m_speed->boost())); }
 qlonglong MprisPlayerAdaptor::position() const { return m_nowPlaying->positionMs() * 1000; }
 bool MprisPlayerAdaptor::canGoNext() const { return m_nowPlaying->canGoNext(); }
 bool MprisPlayerAdaptor::canGoPrevious() const { return m_nowPlaying->canGoPrevious(); }

@@ -54,6 +54,7 @@ MprisService::MprisService(QWidget *window, NowPlaying *nowPlaying, PlaybackSpee
     });
     connect(nowPlaying, &NowPlaying::volumeChanged, this, [this] { announce({QStringLiteral("Volume")}); });
     connect(speed, &PlaybackSpeed::rateChanged, this, [this] { announce({QStringLiteral("Rate")}); });
+    connect(speed, &PlaybackSpeed::boostChanged, this, [this] { announce({QStringLiteral("Volume")}); });
     connect(nowPlaying, &NowPlaying::seeked, m_player, [this](qint64 ms) { emit m_player->Seeked(ms * 1000); });
 }
 

@@ -5,6 +5,7 @@
 #include "ListLocal.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "SongDetailsForm.h"
 #include "SongDetailsWidget.h"
 #include "VLCPlayer.h"
 
@@ -327,4 +328,33 @@ bool JourneyDriver::playFromHistory(int chapter)
                    playState() == QStringLiteral("正在播放...") && clockSeconds(ui->label_2->text()) > 0;
         },
         20000, QStringLiteral("chapter %1 playing from its downloaded file").arg(chapter + 1));
+}
+
+bool JourneyDriver::bookshelf(int other, int back)
+{
+    if (!openBook(other) || !playSelected(2))
+        return false;
+    ListHistory *history = ListHistory::instance();
+    const QString otherId = bookId();
+    // The end of the first chapter: it is marked as heard, and the list goes on to the next.
+    const qint64 length = history->engine()->lengthSeconds();
+    history->seekTo(int(length) - 6);
+    if (!waitFor([history, otherId] { return history->listenedOf(otherId).size() == 1; }, 20000,
+                 QStringLiteral("the first chapter marked as heard")))
+        return false;
+    if (!waitFor([history, otherId] { return history->placeOf(otherId).chapterNumber == 2; }, 20000,
+                 QStringLiteral("the second chapter playing")))
+        return false;
+    history->seekTo(int(history->engine()->lengthSeconds() / 2));
+    if (!waitFor([history, otherId] { return history->placeOf(otherId).second > 5; }, 10000,
+                 QStringLiteral("the place in the second chapter")))
+        return false;
+    m_window->form()->historyBtn->click();
+    QTreeWidget *tree = history->tree();
+    tree->expandAll();
+    if (!openBook(back))
+        return false;
+    QLabel *place = SongDetailsWidget::instance()->form()->placeLabel;
+    return waitFor([place] { return place->text().startsWith(QStringLiteral("上次听到")); }, 5000,
+                   QStringLiteral("\"上次听到\" on the page of the book in row %1").arg(back));
 }

@@ -34,6 +34,10 @@ public:
     bool catalogueNoticeShown();                  // the catalogue says the service cannot be reached
     bool catalogueNoticeGone();                   // ... and no longer does
     bool playFromHistory(int chapter);            // a double click on the first book's chapter plays its file
+    // The book of grid row `other` played: its first chapter heard to its end (marked) and
+    // the next one left midway; then the history shows both books and the page of the book
+    // in grid row `back` says where it was left.
+    bool bookshelf(int other, int back);
 
     // Values read back for the checks of the journey test.
     int gridRows() const;

@@ -121,6 +121,7 @@ int main(int argc, char *argv[])
              return tour->catalogueNoticeShown() && tour->playFromHistory(1);
          }},
         {"back-online", [&] { return service.start() && tour->catalogueShown() && tour->catalogueNoticeGone(); }},
+        {"bookshelf", [&] { return tour->openCategory(60) && tour->bookshelf(1, 0); }},
     };
     int number = 0;
     for (const Step &step : steps) {

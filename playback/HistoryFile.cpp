@@ -29,11 +29,17 @@ QByteArray HistoryFile::serializeBooks(const QList<Book> &books)
         xml.writeAttribute(QStringLiteral("id"), QString::number(b));
         xml.writeAttribute(QStringLiteral("title"), book.title);
         xml.writeAttribute(QStringLiteral("bookid"), book.bookId);
+        if (!book.lastUrl.isEmpty()) {
+            xml.writeAttribute(QStringLiteral("last_url"), book.lastUrl);
+            xml.writeAttribute(QStringLiteral("last_sec"), QString::number(qMax(book.lastSecond, 0)));
+        }
         for (const Chapter &chapter : book.chapters) {
             xml.writeEmptyElement(QStringLiteral("name"));
             xml.writeAttribute(QStringLiteral("namevalue"), chapter.name);
             xml.writeAttribute(QStringLiteral("urlvalue"), chapter.url);
             xml.writeAttribute(QStringLiteral("index"), QString::number(index++));
+            if (chapter.listened)
+                xml.writeAttribute(QStringLiteral("listened"), QStringLiteral("1"));
         }
         xml.writeEndElement();
     }
@@ -114,8 +120,12 @@ bool HistoryFile::load(const QString &path, Contents *contents)
         Book book;
         book.title = e.attribute(QStringLiteral("title"));
         book.bookId = e.attribute(QStringLiteral("bookid"));
+        book.lastUrl = e.attribute(QStringLiteral("last_url"));
+        if (!book.lastUrl.isEmpty())
+            book.lastSecond = qMax(e.attribute(QStringLiteral("last_sec")).toInt(), 0);
         for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-            book.chapters.append({c.attribute(QStringLiteral("namevalue")), c.attribute(QStringLiteral("urlvalue"))});
+            book.chapters.append({c.attribute(QStringLiteral("namevalue")), c.attribute(QStringLiteral("urlvalue")),
+                                  c.attribute(QStringLiteral("listened")) == QLatin1String("1")});
         contents->books.append(book);
     }
     return true;

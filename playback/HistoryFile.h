@@ -8,14 +8,17 @@
 //
 //   <?xml version="1.0"?>
 //   <library>
-//       <book id="0" title="..." bookid="...">
-//           <name namevalue="..." urlvalue="..." index="0"/>
+//       <book id="0" title="..." bookid="..." last_url="..." last_sec="...">
+//           <name namevalue="..." urlvalue="..." index="0" listened="1"/>
 //       </book>
 //       <curr_play curr_name="..." curr_url="..." sec="..."/>
 //   </library>
 //
 // "id" is the book's position in the file and "index" runs across all books; readers ignore
-// both. Saving replaces the file atomically: a failed or interrupted write leaves the
+// both. "last_url"/"last_sec" are the chapter (its web address, never a downloaded file) and
+// second where the listener left the book; "listened" marks a chapter heard to its end. Both
+// are attributes only written when set, so readers that do not know them read the file as
+// before. Saving replaces the file atomically: a failed or interrupted write leaves the
 // previous file as it was.
 class HistoryFile
 {
@@ -24,12 +27,15 @@ public:
     {
         QString name;
         QString url;
+        bool listened = false;
     };
     struct Book
     {
         QString title;
         QString bookId;
         QList<Chapter> chapters;
+        QString lastUrl = {}; // empty: the book has no position
+        int lastSecond = 0;
     };
     struct Position
     {

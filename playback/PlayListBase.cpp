@@ -1,6 +1,7 @@
 #include "PlayListBase.h"
 
 #include "ListHost.h"
+#include "PauseRewind.h"
 #include "VLCPlayer.h"
 
 #include <QEventLoop>
@@ -76,6 +77,8 @@ bool PlayListBase::startAddress(const QString &stored)
     endSeen = false;
     lastHeardSecond = 0;
     failureShown = false;
+    reopened = false;
+    reopenStart = -1;
     const QString address = playableAddress(stored);
     if (address.isEmpty()) {
         player->stop();
@@ -169,10 +172,12 @@ void PlayListBase::positionStep()
     if (state == VLCPlayer::Playing)
         reachedPlaying = true;
     if (state == VLCPlayer::Error) {
+        if (reachedPlaying && reopenAfterDrop())
+            return;
         // libvlc gave up on the chapter: the listener hears why, the list stays on it.
         if (!failureShown) {
             failureShown = true;
-            emit signal_playbackFailed(reachedPlaying ? ConnectionLost : CannotPlay);
+            emit signal_playbackFailed(reachedPlaying || reopened ? ConnectionLost : CannotPlay);
         }
         return;
     }
@@ -187,9 +192,12 @@ void PlayListBase::positionStep()
         // A stream that breaks off ends early; a chapter that could not be opened ends
         // without a sound. Neither moves on: the chapter and its resume point stay.
         const bool brokeOff = reachedPlaying && length > 0 && lastHeardSecond + 3 < length;
-        if (brokeOff || (!reachedPlaying && length <= 0)) {
+        // Once, the stream is opened again where it broke off.
+        if (brokeOff && reopenAfterDrop())
+            return;
+        if (brokeOff || (!reachedPlaying && (length <= 0 || reopened))) {
             if (!failureShown)
-                emit signal_playbackFailed(brokeOff ? ConnectionLost : CannotPlay);
+                emit signal_playbackFailed(brokeOff || reopened ? ConnectionLost : CannotPlay);
             failureShown = true;
             return;
         }
@@ -199,6 +207,13 @@ void PlayListBase::positionStep()
     }
     if (state != VLCPlayer::Playing)
         return;
+    if (reopenStart == startCount) {
+        // The reopened stream plays: back to where it broke off.
+        reopenStart = -1;
+        player->setTimeSeconds(reopenSecond);
+        lastHeardSecond = reopenSecond;
+        return;
+    }
     const int position = player->timeSeconds();
     lastHeardSecond = position;
     const qint64 length = player->lengthSeconds();
@@ -212,6 +227,22 @@ void PlayListBase::positionStep()
         emit signal_changeTitle(titleFor(player->location()), clockText(position), QString::number(length - 1));
 }
 
+bool PlayListBase::reopenAfterDrop()
+{
+    if (reopened || openKind() != VLCPlayer::NetworkLocation)
+        return false;
+    QTreeWidgetItem *item = chapterItems.value(currentIndex, nullptr);
+    if (!item || playableAddress(addressOf(item)) != addressOfLocation(player->location()))
+        return false;
+    const int second = lastHeardSecond;
+    if (!startItem(item))
+        return false;
+    reopened = true;
+    reopenSecond = second;
+    reopenStart = startCount;
+    return true;
+}
+
 void PlayListBase::OnPlayOrPause(bool isPlay)
 {
     const int state = player->state();
@@ -219,6 +250,7 @@ void PlayListBase::OnPlayOrPause(bool isPlay)
         PlayVideo();
     } else if (!isPlay && state == VLCPlayer::Playing) {
         pausedAt = player->timeSeconds();
+        pausedSince = PauseRewind::now();
         player->pause();
     }
 }
@@ -226,6 +258,7 @@ void PlayListBase::OnPlayOrPause(bool isPlay)
 void PlayListBase::PauseVideo()
 {
     pausedAt = player->timeSeconds();
+    pausedSince = PauseRewind::now();
     player->pause();
 }
 
@@ -241,6 +274,9 @@ void PlayListBase::PlayVideo()
     // A stream paused for long may have lost its connection: start it afresh and seek back.
     // The position belongs to this chapter only; one started meanwhile keeps its own.
     const int chapter = startCount;
+    // The listener is taken back a little, by how long the pause was.
+    const int resumeAt = pausedSince >= 0 ? PauseRewind::resumeSecond(pausedAt, PauseRewind::now() - pausedSince) : pausedAt;
+    pausedSince = -1;
     positionTimer.stop();
     player->stop();
     player->play();
@@ -251,7 +287,7 @@ void PlayListBase::PlayVideo()
     QTimer poll;
     connect(&poll, &QTimer::timeout, &wait, [&] {
         if (!seeked && chapter == startCount && player->state() == VLCPlayer::Playing) {
-            player->setTimeSeconds(pausedAt);
+            player->setTimeSeconds(resumeAt);
             seeked = true;
         }
     });
@@ -259,7 +295,9 @@ void PlayListBase::PlayVideo()
     QTimer::singleShot(1000, &wait, &QEventLoop::quit);
     wait.exec();
     if (!seeked && chapter == startCount)
-        player->setTimeSeconds(pausedAt);
+        player->setTimeSeconds(resumeAt);
+    if (chapter == startCount)
+        lastHeardSecond = resumeAt;
     pausedAt = 0;
     positionTimer.start(500);
 }
@@ -293,8 +331,10 @@ void PlayListBase::OnStoryTimeChange(int second)
 void PlayListBase::seekTo(int second)
 {
     const int state = player->state();
-    if (state == VLCPlayer::Paused)
+    if (state == VLCPlayer::Paused) {
         pausedAt = qMax(second, 1); // 0 would mean: paused with no second to return to
+        pausedSince = -1;           // a place chosen while paused is played as chosen
+    }
     if (state == VLCPlayer::Playing || state == VLCPlayer::Paused) {
         player->setTimeSeconds(qMax(second, 0));
         lastHeardSecond = qMax(second, 0);
@@ -303,5 +343,27 @@ void PlayListBase::seekTo(int second)
 
 void PlayListBase::volumeChanged(int volume)
 {
-    player->setVolume(volume);
+    listenerVolume = volume;
+    applyVolume();
+}
+
+void PlayListBase::setVolumeBoost(int percent)
+{
+    percent = qBound(100, percent, 150);
+    if (percent == boostPercent)
+        return;
+    boostPercent = percent;
+    if (listenerVolume >= 0 || percent != 100)
+        applyVolume();
+}
+
+int PlayListBase::boostedVolume() const
+{
+    // libvlc takes volumes above 100 as an amplification.
+    return (listenerVolume >= 0 ? listenerVolume : 100) * boostPercent / 100;
+}
+
+void PlayListBase::applyVolume()
+{
+    player->setVolume(boostedVolume());
 }

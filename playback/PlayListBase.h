@@ -38,6 +38,15 @@ public:
     // when it plays again. Nothing happens while no chapter plays.
     void seekTo(int second);
 
+    // Raises the engine's volume above the listener's for quiet recordings: percent of the
+    // volume asked for (100 to 150).
+    void setVolumeBoost(int percent);
+    int volumeBoost() const { return boostPercent; }
+    // What the engine plays at: the listener's volume with the boost.
+    int boostedVolume() const;
+    // Gives the engine that volume again (after a fade).
+    void applyVolume();
+
     // Read access for the window and for tests.
     QTreeWidget *tree() const { return treeWidget; }
     VLCPlayer *engine() const { return player.get(); }
@@ -116,6 +125,9 @@ protected:
     static void hostSetPlayState(bool playing);
 
     virtual void positionStep();
+    // A network chapter whose stream broke off after it was heard is opened once more at the
+    // second last heard; false when it was reopened already (or is not a stream).
+    bool reopenAfterDrop();
 
     QTreeWidget *treeWidget = nullptr;
     QList<QTreeWidgetItem *> chapterItems;
@@ -125,6 +137,7 @@ protected:
     QTreeWidgetItem *nextItem = nullptr;
     std::unique_ptr<VLCPlayer> player;
     int pausedAt = 0;
+    qint64 pausedSince = -1; // PauseRewind::now() at the pause; -1: no rewind on play
     int videoState = 0;
     // Counts the chapters started, so that work begun for one chapter (the seek after a
     // pause, the resume) is not applied to another.
@@ -135,6 +148,11 @@ protected:
     bool endSeen = false;
     int lastHeardSecond = 0;    // the last position seen while the chapter played
     bool failureShown = false;  // signal_playbackFailed went out for this chapter
+    bool reopened = false;      // the chapter is the reopening of a broken-off stream
+    int reopenStart = -1;       // startCount of the reopening until its seek is done
+    int reopenSecond = 0;
+    int listenerVolume = -1;    // the play bar's volume; -1: not given yet (libvlc's 100)
+    int boostPercent = 100;
     QString localFile;          // the downloaded file opened for localFileOf, if any
     QString localFileOf;
 };

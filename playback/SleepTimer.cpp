@@ -1,6 +1,8 @@
 #include "SleepTimer.h"
 
 #include "NowPlaying.h"
+#include "PlayListBase.h"
+#include "VLCPlayer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,6 +23,55 @@ SleepTimer::SleepTimer(NowPlaying *nowPlaying, QObject *parent) : QObject(parent
 {
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &SleepTimer::tick);
+    connect(nowPlaying, &NowPlaying::statusChanged, this, [this](NowPlaying::Status status) { statusChanged(status); });
+}
+
+qint64 SleepTimer::now() const
+{
+    if (m_clock)
+        return m_clock();
+    static QElapsedTimer monotonic;
+    if (!monotonic.isValid())
+        monotonic.start();
+    return monotonic.elapsed();
+}
+
+void SleepTimer::statusChanged(int status)
+{
+    if (status != NowPlaying::Playing || m_mode != Off || m_firedAt < 0)
+        return;
+    const bool recent = now() - m_firedAt <= rearmMs;
+    const Mode mode = m_firedMode;
+    m_firedAt = -1;
+    if (!recent)
+        return;
+    // A countdown starts over; the end of a chapter is not armed again, as the chapter it
+    // stopped at would end again within seconds and the listener asked to hear on.
+    if (mode == Countdown)
+        startMinutes(m_firedMinutes);
+}
+
+void SleepTimer::fadeFor(qint64 remainingMs)
+{
+    PlayListBase *list = m_nowPlaying->playingList();
+    if (!list)
+        return;
+    if (remainingMs >= fadeMs) {
+        if (m_faded)
+            restoreVolume();
+        return;
+    }
+    m_faded = true;
+    list->engine()->setVolume(int(list->boostedVolume() * qMax<qint64>(remainingMs, 0) / fadeMs));
+}
+
+void SleepTimer::restoreVolume()
+{
+    if (!m_faded)
+        return;
+    m_faded = false;
+    if (PlayListBase *list = m_nowPlaying->playingList())
+        list->applyVolume();
 }
 
 void SleepTimer::setMode(Mode mode)
@@ -29,6 +80,7 @@ void SleepTimer::setMode(Mode mode)
     m_chapter.clear();
     m_lastSecond = 0;
     m_lastLength = 0;
+    restoreVolume();
     if (mode == Off) {
         m_timer.stop();
         m_remainingMs = 0;
@@ -42,16 +94,20 @@ void SleepTimer::setMode(Mode mode)
 void SleepTimer::startMinutes(int minutes)
 {
     m_remainingMs = qint64(minutes) * 60 * 1000;
+    m_minutes = minutes;
+    m_firedAt = -1;
     setMode(minutes > 0 ? Countdown : Off);
 }
 
 void SleepTimer::startAtChapterEnd()
 {
+    m_firedAt = -1;
     setMode(ChapterEnd);
 }
 
 void SleepTimer::cancel()
 {
+    m_firedAt = -1; // turned off by the listener: play does not start it again
     if (m_mode != Off)
         setMode(Off);
 }
@@ -67,6 +123,8 @@ void SleepTimer::step(qint64 elapsedMs)
         m_remainingMs = qMax<qint64>(m_remainingMs - elapsedMs, 0);
         if (m_remainingMs == 0)
             fire();
+        else
+            fadeFor(m_remainingMs);
         return;
     }
     if (m_mode != ChapterEnd || m_nowPlaying->status() != NowPlaying::Playing)
@@ -92,6 +150,8 @@ void SleepTimer::step(qint64 elapsedMs)
         fire();
         return;
     }
+    if (length > 0)
+        fadeFor((qint64(length - 2) * 1000) - m_nowPlaying->positionMs());
     m_lastSecond = second;
     m_lastLength = length;
 }
@@ -99,10 +159,15 @@ void SleepTimer::step(qint64 elapsedMs)
 void SleepTimer::fire()
 {
     // Nothing plays: nothing to stop. A chapter still starting is paused once it plays.
-    if (m_nowPlaying->status() != NowPlaying::Stopped && !m_nowPlaying->pause() &&
+    const bool playing = m_nowPlaying->status() != NowPlaying::Stopped;
+    if (playing && !m_nowPlaying->pause() &&
         m_nowPlaying->status() == NowPlaying::Playing)
         return;
-    setMode(Off);
+    const Mode firedMode = m_mode;
+    setMode(Off); // gives the volume back, the chapter being paused
+    m_firedMode = firedMode;
+    m_firedMinutes = m_minutes;
+    m_firedAt = playing ? now() : -1;
     emit fired();
 }
 

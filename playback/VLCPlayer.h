@@ -46,6 +46,8 @@ public:
     void stop();
     void pause(); // toggles between playing and paused
     void setVolume(int volume);
+    // The volume last given to the engine; -1 before any.
+    int volume() const { return m_volume; }
     // Playback speed (1.0 normal). Kept by the engine and given to every item it plays.
     void setRate(float rate);
     float rate() const { return m_rate; }

@@ -128,6 +128,11 @@ void SongDetailsForm::setupUi(QWidget *page)
 
     goDownBtn = button(page, "goDownBtn", QStringLiteral("下载专区"), QRect(10, 380, 75, 23));
     goCommentBtn = button(page, "goCommentBtn", QStringLiteral("查看评论"), QRect(90, 380, 75, 23));
+    resumeBtn = button(page, "resumeBtn", QStringLiteral("继续播放"), QRect(170, 380, 75, 23));
+    resumeBtn->setAccessibleName(QStringLiteral("继续播放"));
+    resumeBtn->setEnabled(false);
+    placeLabel = label(page, "placeLabel", QRect(250, 380, 148, 23));
+    placeLabel->setAccessibleName(QStringLiteral("上次听到"));
 
     adMidLabel = named(new CAdLabel(page), "adMidLabel");
     adMidLabel->setGeometry(400, 10, 120, 400);

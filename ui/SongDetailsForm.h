@@ -51,5 +51,7 @@ struct SongDetailsForm
     QPushButton *postCommentBtn = nullptr;
     QPushButton *goDownBtn = nullptr;
     QPushButton *goCommentBtn = nullptr;
+    QPushButton *resumeBtn = nullptr; // "继续播放": the book from where it was left
+    QLabel *placeLabel = nullptr;     // "上次听到：第N集 mm:ss", empty without a place
     CAdLabel *adMidLabel = nullptr;
 };

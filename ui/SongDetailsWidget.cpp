@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <utility>
 
@@ -76,6 +77,12 @@ SongDetailsWidget::SongDetailsWidget(QWidget *parent)
     // Playing goes to the play history; the play bar's requests reach all three lists
     // through this page, and title and position come back from whichever list plays.
     connect(this, &SongDetailsWidget::signal_playStory, ListHistory::instance(), &ListHistory::OnAddPlayList);
+    // The history keeps where each book was left; the page shows it and continues there.
+    connect(ListHistory::instance(), &ListHistory::signal_bookPlaceChanged, this, [this](const QString &id) {
+        if (id == book.id)
+            showPlace();
+    });
+    connect(ui->resumeBtn, &QPushButton::clicked, this, [this] { ListHistory::instance()->resumeBook(book.id); });
     for (PlayListBase *list : {static_cast<PlayListBase *>(ListHistory::instance()),
                                static_cast<PlayListBase *>(ListLocal::instance()),
                                static_cast<PlayListBase *>(ListFavorite::instance())}) {
@@ -166,6 +173,23 @@ void SongDetailsWidget::fillChapterGrid()
         cell->setCheckState(Qt::Unchecked);
         table->setItem(chapter.row, chapter.column, cell);
         chapters.append({cell, chapter.url});
+    }
+    showPlace();
+}
+
+void SongDetailsWidget::showPlace()
+{
+    const ListHistory *history = ListHistory::instance();
+    const ListHistory::Place place = history->placeOf(book.id);
+    ui->placeLabel->setText(ListHistory::placeText(place));
+    ui->resumeBtn->setEnabled(place.isSet());
+    const QSet<QString> listened = history->listenedOf(book.id);
+    for (const ChapterLink &link : std::as_const(chapters)) {
+        const bool heard = listened.contains(link.url);
+        link.cell->setIcon(heard ? style()->standardIcon(QStyle::SP_DialogApplyButton) : QIcon());
+        link.cell->setData(Qt::AccessibleTextRole, heard ? link.cell->text() + QStringLiteral(" 已听完") : QVariant());
+        link.cell->setData(Qt::AccessibleDescriptionRole, heard ? QStringLiteral("已听完") : QVariant());
+        link.cell->setForeground(heard ? QBrush(Qt::gray) : QBrush());
     }
 }
 

@@ -101,6 +101,8 @@ private:
 
     void setupCommentTable();
     void fillChapterGrid();
+    // The book's place and listened chapters as the play history keeps them.
+    void showPlace();
     DownloadOrder orderFor(bool checkedOnly) const;
     // Takes the order and asks for the buy (or for a login when signed out).
     void requestBuy(DownloadOrder *order, bool checkedOnly, void (SongDetailsWidget::*answer)(QString, bool));

@@ -16,10 +16,12 @@ bool same(const HistoryFile::Contents &a, const HistoryFile::Contents &b)
     for (qsizetype i = 0; i < a.books.size(); ++i) {
         const auto &x = a.books[i];
         const auto &y = b.books[i];
-        if (x.title != y.title || x.bookId != y.bookId || x.chapters.size() != y.chapters.size())
+        if (x.title != y.title || x.bookId != y.bookId || x.chapters.size() != y.chapters.size() ||
+            x.lastUrl != y.lastUrl || x.lastSecond != y.lastSecond)
             return false;
         for (qsizetype c = 0; c < x.chapters.size(); ++c) {
-            if (x.chapters[c].name != y.chapters[c].name || x.chapters[c].url != y.chapters[c].url)
+            if (x.chapters[c].name != y.chapters[c].name || x.chapters[c].url != y.chapters[c].url ||
+                x.chapters[c].listened != y.chapters[c].listened)
                 return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "ListHistory.h"
 #include "ListLocal.h"
 #include "NowPlaying.h"
+#include "PauseRewind.h"
 #include "PlaybackSpeed.h"
 #include "RecordingHost.h"
 #include "SleepTimer.h"
@@ -33,6 +34,10 @@ private slots:
     void countdownPausesAndTheHistoryKeepsTheSecond();
     void chapterEndPausesBeforeTheNextChapter();
     void chapterChosenByTheListenerIsWatchedInstead();
+    void sleepFadesOutAndPlayRearms();
+    void speedAndBoostKeptPerBook();
+    void rewindAfterPause_data();
+    void rewindAfterPause();
 
 private:
     // A local list over ZRDownload holding the files named (seconds each), in that order.
@@ -302,6 +307,135 @@ void TestComforts::chapterChosenByTheListenerIsWatchedInstead()
     QCOMPARE(list->currentChapterIndex(), 1);
     // The pause reaches the engine on its own thread.
     QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+}
+
+void TestComforts::sleepFadesOutAndPlayRearms()
+{
+    auto list = localList({60});
+    NowPlaying now({list.get()});
+    now.setVolume(80);
+    SleepTimer timer(&now);
+    qint64 clock = 0;
+    timer.setClock([&clock] { return clock; });
+    QSignalSpy fired(&timer, &SleepTimer::fired);
+    list->itemDoubleClicked(list->playOrder()[0], 0);
+    waitPlaying(*list, 0);
+    now.refresh();
+
+    timer.startMinutes(1);
+    timer.step(49 * 1000);
+    QCOMPARE(list->engine()->volume(), 80); // not yet within the last 10 s
+    timer.step(1000);
+    QCOMPARE(list->engine()->volume(), 80); // 10 s left: the fade starts from here
+    timer.step(1000);
+    QCOMPARE(list->engine()->volume(), 72);
+    timer.step(4000);
+    QCOMPARE(list->engine()->volume(), 40);
+    timer.step(4750);
+    QCOMPARE(list->engine()->volume(), 2);
+    timer.step(250);
+    QCOMPARE(fired.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+    QCOMPARE(list->engine()->volume(), 80); // back for the next play
+    now.refresh();
+
+    // Play within 5 minutes: the same timer again, a full minute.
+    clock += SleepTimer::rearmMs - 1000;
+    now.play();
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 5000);
+    now.refresh();
+    QCOMPARE(timer.mode(), SleepTimer::Countdown);
+    QCOMPARE(timer.remainingMs(), qint64(60 * 1000));
+
+    // Paused again by it, then played after more than 5 minutes: it stays off.
+    timer.step(60 * 1000);
+    QCOMPARE(fired.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+    now.refresh();
+    clock += SleepTimer::rearmMs + 1000;
+    now.play();
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 5000);
+    now.refresh();
+    QCOMPARE(timer.mode(), SleepTimer::Off);
+    QCOMPARE(list->engine()->volume(), 80);
+}
+
+void TestComforts::speedAndBoostKeptPerBook()
+{
+    auto list = localList({});
+    list->volumeChanged(60);
+    {
+        PlaybackSpeed speed({list.get()});
+        QSignalSpy rates(&speed, &PlaybackSpeed::rateChanged);
+        speed.setRate(1.25); // no book: the default
+        speed.useBook(QStringLiteral("7"));
+        QCOMPARE(speed.rate(), 1.25);
+        speed.setRate(1.5);
+        speed.setBoost(150);
+        QCOMPARE(list->engine()->volume(), 90);
+        speed.setBoost(400);
+        QCOMPARE(speed.boost(), 150);
+        speed.useBook(QStringLiteral("8")); // another book: the default, no boost
+        QCOMPARE(speed.rate(), 1.25);
+        QCOMPARE(list->engine()->rate(), 1.25f);
+        QCOMPARE(list->engine()->volume(), 60);
+        QCOMPARE(rates.size(), 3);
+        QCOMPARE(speed.defaultRate(), 1.25);
+    }
+    // After a restart each book has its own again.
+    PlaybackSpeed speed({list.get()});
+    QCOMPARE(speed.rate(), 1.25);
+    speed.useBook(QStringLiteral("7"));
+    QCOMPARE(speed.rate(), 1.5);
+    QCOMPARE(speed.boost(), 150);
+    QCOMPARE(list->engine()->volume(), 90);
+    speed.useBook(QString());
+    QCOMPARE(speed.rate(), 1.25);
+    QCOMPARE(list->engine()->volume(), 60);
+}
+
+void TestComforts::rewindAfterPause_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("pausedAt");
+    QTest::addColumn<qint64>("pauseMs");
+    QTest::addColumn<int>("restartsAt");
+    const qint64 minute = 60 * 1000;
+    QTest::newRow("10 s") << true << 30 << qint64(10 * 1000) << 28;
+    QTest::newRow("just under a minute") << true << 30 << minute - 1 << 28;
+    QTest::newRow("a minute") << true << 30 << minute << 20;
+    QTest::newRow("just under an hour") << true << 30 << 60 * minute - 1 << 20;
+    QTest::newRow("an hour") << true << 40 << 60 * minute << 10;
+    QTest::newRow("a day, near the start") << true << 12 << 24 * 60 * minute << 0;
+    QTest::newRow("paused at 1 s") << true << 1 << qint64(5000) << 0;
+    QTest::newRow("switched off") << false << 30 << 60 * minute << 30;
+}
+
+void TestComforts::rewindAfterPause()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, pausedAt);
+    QFETCH(qint64, pauseMs);
+    QFETCH(int, restartsAt);
+    qint64 now = 1000;
+    PauseRewind::setClock([&now] { return now; });
+    const bool wasEnabled = PauseRewind::isEnabled();
+    PauseRewind::setEnabled(enabled);
+    auto list = localList({60});
+    list->itemDoubleClicked(list->playOrder()[0], 0);
+    waitPlaying(*list, 0);
+    list->seekTo(pausedAt);
+    QTRY_VERIFY_WITH_TIMEOUT(list->engine()->timeSeconds() >= pausedAt, 5000);
+    list->OnPlayOrPause(false);
+    QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Paused), 5000);
+    now += pauseMs;
+    list->OnPlayOrPause(true);
+    QCOMPARE(list->engine()->state(), int(VLCPlayer::Playing));
+    const int at = list->engine()->timeSeconds();
+    // The pause came within a second of pausedAt, and play runs for the second it waits.
+    QVERIFY2(at >= restartsAt && at <= restartsAt + 2, qPrintable(QString::number(at)));
+    PauseRewind::setClock({});
+    PauseRewind::setEnabled(wasEnabled);
 }
 
 QTEST_MAIN(TestComforts)

@@ -18,6 +18,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void readerToleratesOrderAndNoise();
+    void bookPlacesAndMarksAreAttributesOnly();
     void unreadableFileGivesNothing_data();
     void unreadableFileGivesNothing();
     void interruptedSaveKeepsPreviousFile();
@@ -123,6 +124,48 @@ void TestHistoryFile::readerToleratesOrderAndNoise()
     QCOMPARE(read.books[0].chapters[0].url, QStringLiteral("u2"));
     QCOMPARE(read.current.url, QStringLiteral("u2")); // the last one counts
     QCOMPARE(read.current.second, 0);
+}
+
+void TestHistoryFile::bookPlacesAndMarksAreAttributesOnly()
+{
+    // Two books, each left at its own chapter and second, one chapter heard to its end.
+    HistoryFile::Contents plain = sample(2, 3, true);
+    HistoryFile::Contents marked = plain;
+    marked.books[0].lastUrl = marked.books[0].chapters[2].url;
+    marked.books[0].lastSecond = 754;
+    marked.books[0].chapters[0].listened = true;
+    marked.books[1].lastUrl = marked.books[1].chapters[0].url;
+    marked.books[1].lastSecond = 9;
+    const QByteArray bytes = HistoryFile::serialize(marked);
+
+    // Only attributes were added: without them the document is the one written before,
+    // so a reader that does not know them sees the same books, chapters and position.
+    QString stripped = QString::fromUtf8(bytes);
+    stripped.remove(QRegularExpression(QStringLiteral(" (last_url|last_sec|listened)=\"[^\"]*\"")));
+    QCOMPARE(stripped.toUtf8(), HistoryFile::serialize(plain));
+
+    QVERIFY(HistoryFile::saveBytes(QStringLiteral("places.xml"), bytes));
+    HistoryFile::Contents read;
+    QVERIFY(HistoryFile::load(QStringLiteral("places.xml"), &read));
+    QCOMPARE(read.books.size(), 2);
+    QCOMPARE(read.books[0].lastUrl, marked.books[0].lastUrl);
+    QCOMPARE(read.books[0].lastSecond, 754);
+    QCOMPARE(read.books[1].lastUrl, marked.books[1].lastUrl);
+    QCOMPARE(read.books[1].lastSecond, 9);
+    QVERIFY(read.books[0].chapters[0].listened);
+    QVERIFY(!read.books[0].chapters[1].listened);
+    QVERIFY(!read.books[1].chapters[0].listened);
+    QCOMPARE(read.current.url, marked.current.url);
+
+    // A file of today without the attributes: no places, no marks.
+    QVERIFY(HistoryFile::saveBytes(QStringLiteral("places.xml"), HistoryFile::serialize(plain)));
+    QVERIFY(HistoryFile::load(QStringLiteral("places.xml"), &read));
+    for (const HistoryFile::Book &book : std::as_const(read.books)) {
+        QVERIFY(book.lastUrl.isEmpty());
+        QCOMPARE(book.lastSecond, 0);
+        for (const HistoryFile::Chapter &chapter : book.chapters)
+            QVERIFY(!chapter.listened);
+    }
 }
 
 void TestHistoryFile::unreadableFileGivesNothing_data()

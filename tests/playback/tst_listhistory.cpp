@@ -41,6 +41,9 @@ private slots:
     void resumeWaitsForTheStream();
     void seekAfterPauseBelongsToThePausedChapter();
     void newBookWhileAStreamHangs();
+    void eachBookKeepsItsPlace();
+    void brokenStreamIsReopenedOnce_data();
+    void brokenStreamIsReopenedOnce();
 
 private:
     static QStringList addresses(const QTreeWidgetItem *bookItem);
@@ -79,6 +82,7 @@ void TestListHistory::initTestCase()
     longReply.contentType = "audio/mpeg";
     longReply.body = TestAudio::readAll(dir.filePath(QStringLiteral("long.mp3")));
     http->route("/long.mp3", longReply);
+    http->route("/b/long.mp3", longReply);
     longReply.delayMs = 3000;
     http->route("/slow/long.mp3", longReply);
     HttpFixture::Reply missing;
@@ -456,14 +460,14 @@ void TestListHistory::contextMenuAndWholeBookDownload()
     const QList<QAction *> actions = list.prepareContextMenu(bookItem);
     for (QAction *a : actions)
         texts << a->text();
-    QCOMPARE(texts, (QStringList{QStringLiteral("删除"), QStringLiteral("清空"), QStringLiteral("下载全集"), QStringLiteral("转到作品页")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("继续播放"), QStringLiteral("删除"), QStringLiteral("清空"), QStringLiteral("下载全集"), QStringLiteral("转到作品页")}));
 
     QSignalSpy jumps(&list, &BookPlayList::signal_jumpToDownPage);
-    actions[3]->trigger();
+    actions[4]->trigger();
     QCOMPARE(jumps.size(), 1);
     QCOMPARE(jumps.first().first().toString(), QStringLiteral("77"));
 
-    actions[2]->trigger(); // download the whole book: signed out, so the login prompt comes first
+    actions[3]->trigger(); // download the whole book: signed out, so the login prompt comes first
     QCOMPARE(host->loginPrompts, 1);
     emit PersonalService::instance()->doBuyFinished(QString(), bought);
     emit PersonalService::instance()->doBuyFinished(QString(), bought); // answered once only
@@ -516,7 +520,7 @@ void TestListHistory::pauseAndResumeRequests()
     list.OnPlayOrPause(true);
     QCOMPARE(list.engine()->state(), int(VLCPlayer::Playing));
     const int at = list.engine()->timeSeconds();
-    QVERIFY2(at >= 59 && at <= 63, qPrintable(QString::number(at)));
+    QVERIFY2(at >= 57 && at <= 63, qPrintable(QString::number(at))); // two seconds back after a short pause
 }
 
 void TestListHistory::unplayableChapterStaysPut_data()
@@ -640,6 +644,117 @@ void TestListHistory::newBookWhileAStreamHangs()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 5000);
     QCOMPARE(list.engine()->location(), longFile);
+}
+
+void TestListHistory::eachBookKeepsItsPlace()
+{
+    const QString otherLong = url(QStringLiteral("/b/long.mp3"));
+    HistoryFile::Contents file;
+    file.books.append({QStringLiteral("甲"), QStringLiteral("1"),
+                       {{QStringLiteral("一"), url(QStringLiteral("/a/1.mp3"))}, {QStringLiteral("二"), longFile}}});
+    file.books.append({QStringLiteral("乙"), QStringLiteral("2"),
+                       {{QStringLiteral("三"), url(QStringLiteral("/b/1.mp3"))}, {QStringLiteral("四"), otherLong}}});
+    file.books.append({QStringLiteral("丙"), QStringLiteral("3"), {{QStringLiteral("五"), url(QStringLiteral("/c/1.mp3"))}}});
+    QVERIFY(HistoryFile::save(QStringLiteral("ZRRecord/history"), file));
+    {
+        const auto list = loadedList(3);
+        QVERIFY(!list->placeOf(QStringLiteral("1")).isSet());
+
+        // Book 甲 heard to 50 s of its second chapter, and to the end of it.
+        list->itemDoubleClicked(list->playOrder()[1], 0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+        list->seekTo(114);
+        QTRY_VERIFY_WITH_TIMEOUT(list->playOrder()[1]->data(0, ListHistory::ListenedRole).toBool(), 5000);
+        list->seekTo(50);
+        QTRY_VERIFY_WITH_TIMEOUT(list->placeOf(QStringLiteral("1")).second >= 50 && list->placeOf(QStringLiteral("1")).second < 54, 5000);
+        QCOMPARE(list->placeOf(QStringLiteral("1")).chapterNumber, 2);
+        // Book 乙 at 30 s of its second chapter: 甲 keeps its own place.
+        list->itemDoubleClicked(list->playOrder()[3], 0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+        list->seekTo(30);
+        QTRY_VERIFY_WITH_TIMEOUT(list->placeOf(QStringLiteral("2")).second >= 30, 5000);
+        QCOMPARE(list->placeOf(QStringLiteral("1")).chapterNumber, 2);
+        QVERIFY(list->placeOf(QStringLiteral("1")).second >= 50);
+        QVERIFY(!list->playOrder()[3]->data(0, ListHistory::ListenedRole).toBool());
+        QCOMPARE(ListHistory::placeText(list->placeOf(QStringLiteral("2"))).left(13), QStringLiteral("上次听到：第2集 00:3"));
+        QVERIFY(list->saveList());
+    }
+    QVERIFY(HistoryFile::load(QStringLiteral("ZRRecord/history"), &file));
+    QCOMPARE(file.books[0].lastUrl, longFile);
+    QCOMPARE(file.books[1].lastUrl, otherLong);
+    QVERIFY(file.books[1].lastSecond >= 30);
+    QVERIFY(file.books[2].lastUrl.isEmpty());
+    QVERIFY(file.books[0].chapters[1].listened);
+    QVERIFY(!file.books[0].chapters[0].listened);
+
+    // Started again: each book continues at its own chapter and second, two seconds early.
+    const auto list = loadedList(3);
+    QVERIFY(list->playOrder()[1]->data(0, ListHistory::ListenedRole).toBool());
+    QVERIFY(list->playOrder()[1]->data(0, Qt::AccessibleTextRole).toString().contains(QStringLiteral("已听完")));
+    const struct
+    {
+        QString bookId;
+        QString location;
+        int from;
+        int to;
+    } places[] = {{QStringLiteral("1"), longFile, 48, 58}, {QStringLiteral("2"), otherLong, 28, 38},
+                  // A book without a place starts at its first chapter, as before.
+                  {QStringLiteral("3"), url(QStringLiteral("/c/1.mp3")), 0, 2}};
+    for (const auto &place : places) {
+        QVERIFY(list->resumeBook(place.bookId));
+        QCOMPARE(list->engine()->location(), place.location);
+        QTRY_COMPARE_WITH_TIMEOUT(list->engine()->state(), int(VLCPlayer::Playing), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->engine()->timeSeconds() >= place.from, 5000);
+        QVERIFY2(list->engine()->timeSeconds() <= place.to, qPrintable(place.bookId));
+    }
+    QVERIFY(!list->resumeBook(QStringLiteral("99")));
+}
+
+void TestListHistory::brokenStreamIsReopenedOnce_data()
+{
+    QTest::addColumn<bool>("secondHolds"); // the reopened stream plays on
+    QTest::newRow("reopened plays on") << true;
+    QTest::newRow("breaks off again") << false;
+}
+
+void TestListHistory::brokenStreamIsReopenedOnce()
+{
+    QFETCH(bool, secondHolds);
+    const QByteArray body = TestAudio::readAll(dir.filePath(QStringLiteral("long.mp3")));
+    HttpFixture cutting;
+    std::atomic_int requests = 0; // counted on the fixture's thread
+    cutting.fallback([&requests, body, secondHolds](const HttpFixture::Request &) {
+        HttpFixture::Reply reply;
+        reply.contentType = "audio/mpeg";
+        reply.body = body;
+        // The first answer breaks off after about 4 s of the 2 minutes.
+        if (requests++ == 0 || !secondHolds)
+            reply.cutAfterBytes = int(body.size() / 30);
+        return reply;
+    });
+    const QString address = cutting.baseUrl() + QStringLiteral("/cut.mp3");
+    ListHistory list;
+    QSignalSpy failed(&list, &PlayListBase::signal_playbackFailed);
+    list.OnAddPlayList(QStringLiteral("断"), QString(), book(QStringLiteral("断"), QStringLiteral("5"), {QStringLiteral("一,") + address}));
+    QTRY_COMPARE_WITH_TIMEOUT(list.engine()->state(), int(VLCPlayer::Playing), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.engine()->timeSeconds() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(requests >= 2, 30000);
+    if (secondHolds) {
+        // Back at the second it broke off (give or take the poll), and playing on.
+        QTRY_VERIFY_WITH_TIMEOUT(list.engine()->state() == VLCPlayer::Playing && list.engine()->timeSeconds() >= 2, 10000);
+        QVERIFY2(list.engine()->timeSeconds() <= 10, qPrintable(QString::number(list.engine()->timeSeconds())));
+        QTest::qWait(3000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(list.engine()->location(), address);
+    } else {
+        // Broken again: the list gives up as before, once, and asks no more.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+        QCOMPARE(failed.at(0).at(0).toInt(), int(PlayListBase::ConnectionLost));
+        const int asked = requests.load();
+        QTest::qWait(2000);
+        QCOMPARE(requests, asked);
+        QCOMPARE(failed.size(), 1);
+    }
 }
 
 QTEST_MAIN(TestListHistory)
