@@ -33,8 +33,14 @@ SleepInhibitor::SleepInhibitor(NowPlaying *nowPlaying, QObject *parent)
 SleepInhibitor::~SleepInhibitor()
 {
     m_wanted = false;
-    for (Holder &holder : m_holders)
+    for (Holder &holder : m_holders) {
+        if (holder.pending) {
+            QDBusPendingCall call = *holder.pending;
+            call.waitForFinished();
+            answered(holder, call);
+        }
         release(holder, true);
+    }
 }
 
 void SleepInhibitor::setHeld(bool held)
@@ -67,27 +73,33 @@ void SleepInhibitor::inhibit(Holder &holder)
         call << AppPaths::desktopEntryId() << uint(0) << reason() << kInhibitSuspend;
     else
         call << QStringLiteral("Aurelo听书") << reason();
-    holder.pending = true;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    holder.pending = bus.asyncCall(call, kExitTimeoutMs * 5);
+    auto *watcher = new QDBusPendingCallWatcher(*holder.pending, this);
     Holder *target = &holder;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, target](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        target->pending = false;
-        const QDBusPendingReply<uint> reply = *w;
-        if (reply.isError()) {
-            // Most desktops offer only one of the two services; the missing one is no fault.
-            if (reply.error().type() == QDBusError::ServiceUnknown)
-                qCDebug(lcInhibit).noquote() << target->service << "is not on the bus";
-            else
-                qCWarning(lcInhibit).noquote() << target->service << "refused to hold off suspend:"
-                                               << reply.error().message();
-            return;
-        }
-        target->cookie = reply.value();
-        target->holding = true;
+        if (target->pending)
+            answered(*target, *w);
         if (!m_wanted) // given up while the answer was on its way
             release(*target, false);
     });
+}
+
+void SleepInhibitor::answered(Holder &holder, const QDBusPendingCall &call)
+{
+    holder.pending.reset();
+    const QDBusPendingReply<uint> reply = call;
+    if (reply.isError()) {
+        // Most desktops offer only one of the two services; the missing one is no fault.
+        if (reply.error().type() == QDBusError::ServiceUnknown)
+            qCDebug(lcInhibit).noquote() << holder.service << "is not on the bus";
+        else
+            qCWarning(lcInhibit).noquote() << holder.service << "refused to hold off suspend:"
+                                           << reply.error().message();
+        return;
+    }
+    holder.cookie = reply.value();
+    holder.holding = true;
 }
 
 void SleepInhibitor::release(Holder &holder, bool wait)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class NowPlaying;
 
@@ -11,7 +13,8 @@ class NowPlaying;
 // is released on pause, on stop (the sleep timer's included) and when the player ends.
 //
 // Calls are made without waiting for their answers; an answer that arrives after the hold
-// was given up is released at once. Without a session bus the player plays as before and the
+// was given up is released at once. At exit an Inhibit still unanswered is awaited (briefly),
+// so that nothing stays held by a player that is gone. Without a session bus the player plays as before and the
 // log says so once.
 class SleepInhibitor : public QObject
 {
@@ -32,8 +35,9 @@ private:
         QString service, path, interface, inhibit, release;
         uint cookie = 0;
         bool holding = false; // a cookie is held
-        bool pending = false; // an Inhibit call awaits its answer
+        std::optional<QDBusPendingCall> pending = std::nullopt; // an Inhibit call awaiting its answer
     };
+    void answered(Holder &holder, const QDBusPendingCall &call);
     void inhibit(Holder &holder);
     void release(Holder &holder, bool wait);
 

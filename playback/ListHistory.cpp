@@ -152,7 +152,10 @@ void ListHistory::notePlace()
         bookItem->setData(0, LastSecondRole, second);
         changed = true;
     }
-    if (length > 0 && second >= length - 10 && !chapter->data(0, ListenedRole).toBool()) {
+    // Heard to its end: within its last 10 s, or its last tenth for a chapter under 100 s (so
+    // that a short chapter is not marked as soon as it starts).
+    const int tail = qMin(10, qMax(1, length / 10));
+    if (length > 0 && second >= length - tail && !chapter->data(0, ListenedRole).toBool()) {
         chapter->setData(0, ListenedRole, true);
         showListened(chapter);
         booksDocument.clear();

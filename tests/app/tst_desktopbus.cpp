@@ -179,12 +179,12 @@ void TestDesktopBus::holdsWhilePlaying()
     QCOMPARE(m_log.calls().size(), 8);
 }
 
-// The player ending while a chapter plays gives the hold back before it is gone.
+// The player ending while a chapter plays gives the hold back before it is gone, also when
+// the services' answers to the hold are still on their way.
 void TestDesktopBus::releasedAtExit()
 {
     auto inhibitor = std::make_unique<SleepInhibitor>(nullptr);
     inhibitor->setHeld(true);
-    QTRY_COMPARE(m_log.calls().size(), 2);
     inhibitor.reset();
     const QStringList calls = m_log.calls(); // no waiting: the release left before the destructor returned
     QCOMPARE(calls.size(), 4);

@@ -444,7 +444,11 @@ private slots:
         QTreeWidgetItem *bookItem = history->tree()->topLevelItem(0);
         QVERIFY(bookItem);
         history->stopVideo();
-        history->prepareContextMenu(bookItem).at(2)->trigger(); // 下载全集
+        QAction *downloadAll = nullptr;
+        for (QAction *action : history->prepareContextMenu(bookItem))
+            downloadAll = action->text() == QStringLiteral("下载全集") ? action : downloadAll;
+        QVERIFY(downloadAll);
+        downloadAll->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!MessageBoxHelper::shown().isEmpty(), 10000);
         QCOMPARE(MessageBoxHelper::shown().first().text, QStringLiteral("购买成功！"));
         QTRY_COMPARE_WITH_TIMEOUT(finishedTable->rowCount(), int(book.chapters.size()) + 1, 30000);
