@@ -153,8 +153,9 @@ void ListHistory::notePlace()
         changed = true;
     }
     // Heard to its end: within its last 10 s, or its last tenth for a chapter under 100 s (so
-    // that a short chapter is not marked as soon as it starts).
-    const int tail = qMin(10, qMax(1, length / 10));
+    // that a short chapter is not marked as soon as it starts), and at least its last 2 s,
+    // which it plays before the list moves on at one second before its end.
+    const int tail = int(qMin<qint64>(10, qMax<qint64>(2, length / 10)));
     if (length > 0 && second >= length - tail && !chapter->data(0, ListenedRole).toBool()) {
         chapter->setData(0, ListenedRole, true);
         showListened(chapter);
