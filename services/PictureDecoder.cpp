@@ -1,6 +1,8 @@
 #include "PictureDecoder.h"
 
+#include <QFileInfo>
 #include <QFutureWatcher>
+#include <QImageReader>
 #include <QNetworkReply>
 #include <QPromise>
 #include <QThreadPool>
@@ -45,6 +47,34 @@ void PictureDecoder::decode(const QByteArray &data, QObject *receiver, std::func
         if (work)
             work(image);
         promise->addResult(image);
+        promise->finish();
+    });
+}
+
+void PictureDecoder::decodeFrames(const QString &file, QObject *receiver, std::function<void(Frames)> done)
+{
+    auto *watcher = new QFutureWatcher<Frames>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
+        const Frames frames = watcher->future().resultCount() > 0 ? watcher->result() : Frames();
+        watcher->deleteLater();
+        done(frames);
+    });
+    auto promise = std::make_shared<QPromise<Frames>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, file] {
+        Frames frames;
+        if (QFileInfo(file).size() <= kMaxBytes) {
+            QImageReader reader(file);
+            QImage frame;
+            while (frames.images.size() < kMaxFrames && reader.read(&frame)) {
+                frames.images.append(frame);
+                frames.delays.append(reader.nextImageDelay());
+                if (!reader.supportsAnimation())
+                    break;
+            }
+        }
+        promise->addResult(frames);
         promise->finish();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <functional>
 
 class QNetworkReply;
@@ -24,5 +25,17 @@ bool tooLarge(const QNetworkReply *reply);
 // larger than kMaxBytes or no picture. Nothing is called once receiver is gone.
 void decode(const QByteArray &data, QObject *receiver, std::function<void(QImage)> done,
             std::function<void(QImage &)> work = {});
+
+// The frames of an animated picture (one for a still one) and how long each is shown, in ms.
+struct Frames
+{
+    QList<QImage> images;
+    QList<int> delays;
+};
+constexpr int kMaxFrames = 200;
+
+// Reads the picture file on a pool thread, at most kMaxFrames frames, and calls done on
+// receiver's thread with them: none when the file is larger than kMaxBytes or no picture.
+void decodeFrames(const QString &file, QObject *receiver, std::function<void(Frames)> done);
 
 } // namespace PictureDecoder

@@ -7,6 +7,7 @@
 #include "CommentDelegate.h"
 #include "DownImageHttp.h"
 #include "DownSongImageThread.h"
+#include "FrameAnimation.h"
 #include "ListFavorite.h"
 #include "ListHistory.h"
 #include "ListHost.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMovie>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -443,14 +443,13 @@ void SongDetailsWidget::OnDownImageReady(QString path, QImage image)
             continue;
         QLabel *label = ui->preLabels[slot - 1];
         // A picture larger than any present's is not played; the button still gets the name.
+        // Its frames are decoded on a pool thread and played here.
         if (QFileInfo(file).size() <= PictureDecoder::kMaxBytes) {
-            QMovie *previous = label->movie();
-            auto *movie = new QMovie(file, QByteArray(), label);
             label->setScaledContents(true);
-            label->setMovie(movie);
             label->setToolTip(QString::number(present.price));
-            movie->start();
-            delete previous;
+            PictureDecoder::decodeFrames(file, label, [label](PictureDecoder::Frames frames) {
+                FrameAnimation::play(label, std::move(frames));
+            });
         }
         ui->preBtns[slot - 1]->setText(present.name);
     }

@@ -287,12 +287,12 @@ void TestSongDetails::presentsShownBySlot()
     QCOMPARE(asked[0][0].toString(), QStringLiteral("/uploads/present/7.png"));
     const SongDetailsForm *ui = page->form();
     QTRY_COMPARE(ui->preBtns[0]->text(), QStringLiteral("玫瑰"));
-    QVERIFY(ui->preLabels[0]->movie());
+    QTRY_VERIFY(!ui->preLabels[0]->pixmap().isNull());
     QCOMPARE(ui->preLabels[0]->toolTip(), QStringLiteral("10"));
     QTest::qWait(100);
     for (int i = 1; i < 6; ++i) {
         QCOMPARE(ui->preBtns[i]->text(), QStringLiteral("..."));
-        QVERIFY(!ui->preLabels[i]->movie());
+        QVERIFY(ui->preLabels[i]->pixmap().isNull());
     }
     QCOMPARE(page->presents().size(), 2);
 
@@ -309,7 +309,8 @@ void TestSongDetails::presentsShownBySlot()
         QStringLiteral(R"({"status":"true","list":[{"id":"2","name":"大礼","price":"5","thumb":"/uploads/present/2.png"}]})"),
         true);
     QTRY_COMPARE(ui->preBtns[1]->text(), QStringLiteral("大礼"));
-    QVERIFY(!ui->preLabels[1]->movie());
+    QTest::qWait(100);
+    QVERIFY(ui->preLabels[1]->pixmap().isNull());
 }
 
 void TestSongDetails::signIn()

@@ -216,7 +216,7 @@ void TestUserPanel::bookPageAgainstService()
     QCOMPARE(ui->songTitle->text(), book.title);
     QVERIFY(!page->chapterLinks().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(ui->_commentTable->rowCount() > 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ui->preLabels[0]->movie(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->preLabels[0]->pixmap().isNull(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(ui->image_Show->pixmap().toImage() != QPixmap(QStringLiteral(":/main/image/logo_96x.png"))
                                                                          .scaled(131, 151)
                                                                          .toImage(),
