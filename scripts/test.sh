@@ -42,5 +42,5 @@ cd "$build"
 # LeakSanitizer's own tracer, stopping every thread at exit to look for leaks, now and then
 # dies of a segmentation fault ("Tracer caught signal 11") after all of a test's cases passed
 # (seen about once in twenty runs of the media-controls test); such a test runs once more.
-# A finding of ASan, UBSan or LSan itself fails both runs.
+# A finding that repeats fails both runs.
 ctest --output-on-failure -j2 --timeout 1200 --repeat until-pass:2
